@@ -1,0 +1,20 @@
+# Warning level and sanitizer flags shared by every target.
+add_compile_options(-Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports every JS::Rooted as a dangling pointer.
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-dangling-pointer>)
+endif()
+# The script engine's headers refuse DEBUG; never define it.
+add_compile_definitions($<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>)
+
+if(HOST_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# libFuzzer needs clang; the fuzz targets are built only there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(HOST_FUZZ ON)
+else()
+  set(HOST_FUZZ OFF)
+endif()
