@@ -18,7 +18,8 @@ public:
 
     // Ends with "/". Made on first use; empty when no folder can be made.
     std::string getWritablePath();
-    // Overrides the program name used for the writable path (default: the executable's file name).
+    // Overrides the program name used for the writable path (default: the executable's file name; an
+    // empty name restores it). A name with "/", or "." or "..", is refused with a log line.
     static void setProgramName(const std::string& name);
 
     // Adds a search path (a trailing "/" is added); a path already present is not added twice.

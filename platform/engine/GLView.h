@@ -35,6 +35,8 @@ public:
     virtual bool windowShouldClose() = 0;
     virtual void pollEvents() = 0;
     virtual void swapBuffers() = 0;
+    // Fills the frame with the background colour before it is swapped (nothing without a window).
+    virtual void clearFrame() {}
 
     virtual Size getFrameSize() const = 0;
     const std::string& getViewName() const { return _viewName; }
@@ -69,6 +71,7 @@ public:
     bool windowShouldClose() override;
     void pollEvents() override;
     void swapBuffers() override;
+    void clearFrame() override;
     Size getFrameSize() const override { return _frameSize; }
 
     // Test seams: iconify and restore the window as a user would.
@@ -99,18 +102,24 @@ public:
     bool isOpenGLReady() override { return true; }
     void end() override { _closed = true; }
     bool windowShouldClose() override { return _closed; }
-    void pollEvents() override {}
+    void pollEvents() override {
+        if (_eventSource) _eventSource();
+    }
     void swapBuffers() override {}
     Size getFrameSize() const override { return _frameSize; }
 
     void iconify() { notifyIconified(true); }
     void restore() { notifyIconified(false); }
     void requestClose() { _closed = true; }
+    // Called by every pollEvents(), where a window's events would arrive; it runs even while the
+    // animation is stopped, so a test can restore an iconified application from it.
+    void setEventSource(std::function<void()> source) { _eventSource = std::move(source); }
 
 private:
     HeadlessGLView() = default;
     Size _frameSize;
     bool _closed = false;
+    std::function<void()> _eventSource;
 };
 
 }  // namespace cocos2d

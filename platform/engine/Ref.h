@@ -3,6 +3,7 @@
 // to the current pool, which releases it when the pool is cleared at the end of the frame.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace cocos2d {

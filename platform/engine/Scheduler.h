@@ -45,7 +45,12 @@ private:
         bool removed;
         UpdateCallback callback;
     };
+    static void insertByPriority(std::vector<Entry>& entries, Entry entry);
+    const Entry* findLive(void* target) const;
+    Entry* findLive(void* target);
     std::vector<Entry> _entries;
+    // Targets scheduled while update() walks _entries; merged in when the walk ends.
+    std::vector<Entry> _added;
     bool _updating = false;
     float _timeScale = 1.0f;
 

@@ -1,0 +1,12 @@
+// Hands a text (a URL or a file path) to the desktop's opener, xdg-open. The text is one argument of the
+// opener, never a command line: no shell reads it.
+#pragma once
+
+#include <string>
+
+namespace hostos {
+
+// True when the opener was started; it runs on its own and is reaped in the background.
+[[nodiscard]] bool openWithDesktop(const std::string& text);
+
+}  // namespace hostos
