@@ -1,0 +1,107 @@
+// Value conversions (see Conversions.h). Reading a string's UTF-8 goes through its linear form, so text
+// with embedded NUL characters keeps its full length.
+#include "platform/jsb/Conversions.h"
+
+#include <js/CharacterEncoding.h>
+#include <js/Conversions.h>
+#include <js/String.h>
+#include <jsapi.h>
+
+#include <cmath>
+
+namespace jsb {
+
+namespace {
+
+bool stringToUtf8(JSContext* cx, JSString* string, std::string* out) {
+    JSLinearString* linear = JS_EnsureLinearString(cx, string);
+    if (!linear) {
+        return false;
+    }
+    std::string text(JS::GetDeflatedUTF8StringLength(linear), '\0');
+    size_t written = JS::DeflateStringToUTF8Buffer(linear, mozilla::Span<char>(text.data(), text.size()));
+    text.resize(written);
+    *out = std::move(text);
+    return true;
+}
+
+bool decimalText(JSContext* cx, const std::string& digits, JS::MutableHandleValue out) {
+    JSString* string = JS_NewStringCopyN(cx, digits.data(), digits.size());
+    if (!string) {
+        return false;
+    }
+    out.setString(string);
+    return true;
+}
+
+// A number that is not NaN, then the integer form that `convert` makes of it.
+template <class T, class Convert>
+bool integerOf(JSContext* cx, JS::HandleValue value, T* out, Convert convert) {
+    double number = 0;
+    if (!jsval_to_number(cx, value, &number)) {
+        return false;
+    }
+    *out = convert(number);
+    return true;
+}
+
+}  // namespace
+
+bool jsval_to_std_string(JSContext* cx, JS::HandleValue value, std::string* out) {
+    if (value.isNullOrUndefined()) {
+        out->clear();
+        return true;
+    }
+    if (!value.isString() && !value.isNumber() && !value.isBoolean()) {
+        return false;
+    }
+    JS::RootedString string(cx, JS::ToString(cx, value));
+    return string && stringToUtf8(cx, string, out);
+}
+
+JS::Value std_string_to_jsval(JSContext* cx, std::string_view text) {
+    JSString* string = JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(text.data(), text.size()));
+    if (!string) {
+        // Malformed UTF-8 raises a TypeError; the program wants null instead.
+        JS_ClearPendingException(cx);
+        return JS::NullValue();
+    }
+    return JS::StringValue(string);
+}
+
+bool jsval_to_number(JSContext* cx, JS::HandleValue value, double* out) {
+    double number = 0;
+    if (!JS::ToNumber(cx, value, &number) || std::isnan(number)) {
+        return false;
+    }
+    *out = number;
+    return true;
+}
+
+bool jsval_to_int32(JSContext* cx, JS::HandleValue value, int32_t* out) {
+    return integerOf(cx, value, out, [](double number) { return JS::ToInt32(number); });
+}
+
+bool jsval_to_uint32(JSContext* cx, JS::HandleValue value, uint32_t* out) {
+    return integerOf(cx, value, out, [](double number) { return JS::ToUint32(number); });
+}
+
+bool jsval_to_uint16(JSContext* cx, JS::HandleValue value, uint16_t* out) {
+    // The low 16 bits of the int32 form, with no range check.
+    return integerOf(cx, value, out,
+                     [](double number) { return static_cast<uint16_t>(JS::ToInt32(number)); });
+}
+
+bool jsval_to_int64(JSContext* cx, JS::HandleValue value, int64_t* out) {
+    return integerOf(cx, value, out, [](double number) { return JS::ToInt64(number); });
+}
+
+bool int64_to_jsval(JSContext* cx, int64_t number, JS::MutableHandleValue out) {
+    return decimalText(cx, std::to_string(number), out);
+}
+
+bool uint64_to_jsval(JSContext* cx, uint64_t number, JS::MutableHandleValue out) {
+    return decimalText(cx, std::to_string(number), out);
+}
+
+}  // namespace jsb
