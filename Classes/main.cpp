@@ -1,0 +1,25 @@
+// Process entry: the command line (the arguments after the program name, joined by single spaces) becomes
+// the one argument of the command-line store, then the application loop runs until the window closes.
+#include <string>
+
+#include "Classes/Common/c_SystemArgv.h"
+#include "Classes/WinAppDelegate.h"
+
+int main(int argc, char** argv) {
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) {
+            commandLine += ' ';
+        }
+        commandLine += argv[i];
+    }
+    const char* texts[] = {commandLine.c_str()};
+    c_SystemArgv::getInstance()->setArgv(1, texts);
+
+    int result;
+    {
+        WinAppDelegate app;
+        result = app.run();
+    }
+    return result;
+}
