@@ -80,3 +80,23 @@ macro(host_include_fragments)
     include(${_fragment})
   endforeach()
 endmacro()
+
+# A static library of every *.cpp file of the current directory (an interface library while it has
+# none yet), with the repository root as its include directory: host_globbed_library(NAME [EXCLUDE regex]
+# LIBS ...).
+function(host_globbed_library name)
+  cmake_parse_arguments(L "" "EXCLUDE" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(L_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${L_EXCLUDE}")
+  endif()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${name} ${scope} ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} ${scope} ${L_LIBS})
+endfunction()
