@@ -47,8 +47,12 @@ bool ensureFileDirectory(const std::string& filePath, const std::string& writabl
 }
 
 bool deleteDirectoryTree(const std::string& path) {
-    if (hostos::entryKind(path) == hostos::EntryKind::SymbolicLink) {
-        return hostos::removeFileOrLink(path);
+    // "link/" resolves to what the link points to, so the link is judged by its name without the
+    // trailing separators.
+    const std::size_t lastName = path.find_last_not_of('/');
+    const std::string named = lastName == std::string::npos ? path : path.substr(0, lastName + 1);
+    if (hostos::entryKind(named) == hostos::EntryKind::SymbolicLink) {
+        return hostos::removeFileOrLink(named);
     }
     // Names first, removals after: the listing is not disturbed by the removals.
     std::vector<std::string> names;

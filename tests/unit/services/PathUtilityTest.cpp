@@ -109,10 +109,13 @@ TEST_F(PathUtilityTest, DeleteDirectoryTreeRemovesEverythingButNeverFollowsLinks
 TEST_F(PathUtilityTest, DeleteDirectoryTreeOfALinkRemovesTheLinkOnly) {
     ASSERT_TRUE(makeDirectories(temp / "target"));
     testfs::writeFile(temp / "target/keep.txt", "keep");
-    std::filesystem::create_directory_symlink(temp / "target", temp / "link");
-    EXPECT_TRUE(deleteDirectoryTree(temp / "link"));
-    EXPECT_FALSE(exists(temp / "link"));
-    EXPECT_EQ(testfs::readFile(temp / "target/keep.txt"), "keep");
+    // With trailing separators too ("link/" names the target's contents to the system).
+    for (const char* name : {"link", "link/", "link//"}) {
+        std::filesystem::create_directory_symlink(temp / "target", temp / "link");
+        EXPECT_TRUE(deleteDirectoryTree(temp / name)) << name;
+        EXPECT_FALSE(exists(temp / "link")) << name;
+        EXPECT_EQ(testfs::readFile(temp / "target/keep.txt"), "keep") << name;
+    }
 }
 
 TEST_F(PathUtilityTest, DeleteDirectoryTreeOfAMissingDirectoryReportsIt) {
