@@ -177,9 +177,10 @@ bool CClientSocket::SendOrQueue(const uint8_t* bytes, size_t count) {
         _sendOverflowed = true;
         return false;
     }
-    if (_sendQueueHead > 0 && _sendQueueHead == _sendQueue.size()) {
-        DropSendQueue();
-    }
+    // The bytes already sent go before more are appended, or a queue that never quite empties would keep
+    // every byte it ever held.
+    _sendQueue.erase(_sendQueue.begin(), _sendQueue.begin() + static_cast<std::ptrdiff_t>(_sendQueueHead));
+    _sendQueueHead = 0;
     _sendQueue.insert(_sendQueue.end(), bytes + sent, bytes + count);
     return true;
 }
@@ -336,7 +337,9 @@ void CClientSocket::OnConnect(bool ok) {
         _silenceCheckOn = true;
     } else {
         _state = kStateFailed;
+        // Nothing of the failed attempt goes out, so an overflow of its queue must not close the next one.
         DropSendQueue();
+        _sendOverflowed = false;
     }
     callSlot(classCallbacks().connect, ok);
 }

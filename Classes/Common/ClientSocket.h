@@ -91,6 +91,8 @@ public:
     void SetNeedUpdate(bool need);
 
     size_t QueuedSendBytes() const { return _sendQueue.size() - _sendQueueHead; }
+    // The queue's storage, bytes already sent included (tests: it stays bounded with the queue).
+    size_t SendQueueStorageBytes() const { return _sendQueue.size(); }
     size_t WaitingPacketCount() const { return _fragments.PacketCount(); }
 
     // One update pass over every listed object; dt is the frame time in seconds. Runs the callbacks.

@@ -518,6 +518,49 @@ TEST_F(ClientSocketTest, FullSendQueueClosesInTheNextUpdate) {
     EXPECT_EQ(socket->SendData(message.data(), message.size()), -1);
 }
 
+TEST_F(ClientSocketTest, QueueThatNeverEmptiesKeepsItsStorageBounded) {
+    Connect();
+    fake.sendRoom = 0;
+    Bytes first = sockettest::Plain(0x300, 0, Pattern(992));
+    ASSERT_EQ(socket->SendData(first.data(), first.size()), 1000);
+    // Each update the system takes a little less than one message, and the script sends one more.
+    constexpr int kRounds = 2000;
+    for (int i = 0; i < kRounds; ++i) {
+        fake.sendRoom = 999;
+        CClientSocket::update(0);
+        Bytes next = sockettest::Plain(0x300, 0, Pattern(992));
+        ASSERT_EQ(socket->SendData(next.data(), next.size()), 1000);
+    }
+    EXPECT_LT(socket->QueuedSendBytes(), CClientSocket::kSendQueueLimit);
+    EXPECT_LE(socket->SendQueueStorageBytes(), socket->QueuedSendBytes());
+    fake.sendRoom = SIZE_MAX;
+    CClientSocket::update(0);
+    const std::vector<Bytes> sent = SentMessages();
+    ASSERT_EQ(sent.size(), static_cast<size_t>(kRounds + 1));
+    EXPECT_EQ(sent.back(), Received(0x300, 0, Pattern(992)));
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ClientSocketTest, OverflowDuringAFailedAttemptDoesNotCloseTheNextConnection) {
+    ASSERT_TRUE(socket->ConnectToServer(kLoopback, 4000));
+    fake.sendRoom = 0;  // sends while connecting wait in the queue
+    for (int i = 0; i < 10; ++i) {
+        Bytes message = sockettest::Plain(0x300, 0, Pattern(60000));
+        if (socket->SendData(message.data(), message.size()) < 0) break;
+    }
+    fake.connectReady = hostos::kWritable | hostos::kBroken;
+    CClientSocket::update(0);
+    EXPECT_EQ(events, Events{"connect:false"});
+    events.clear();
+    fake.sendRoom = SIZE_MAX;
+    Connect();  // again on the same system socket
+    Updates(3, 0.0f);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(socket->GetSocketState(), CClientSocket::kStateConnected);
+    Bytes message = sockettest::Plain(0x300, 0, Pattern(8));
+    EXPECT_EQ(socket->SendData(message.data(), message.size()), 16);
+}
+
 TEST_F(ClientSocketTest, SendErrorIsOnlyAResult) {
     Connect();
     fake.sendFails = true;
