@@ -6,6 +6,7 @@
 
 #include "Classes/Common/c_SystemArgv.h"
 #include "platform/jsb/Conversions.h"
+#include "platform/jsb/Namespace.h"
 
 namespace {
 
@@ -42,24 +43,12 @@ JS::Value stringMapToJsObject(JSContext* cx, const std::map<std::string, std::st
 }
 
 void register_c_SystemArgv(JSContext* cx, JS::HandleObject global) {
-    JS::RootedValue existing(cx);
+    // The object under "c_SystemArgv" when there is one; a missing name or one holding something else gets
+    // a new object.
     JS::RootedObject store(cx);
-    if (JS_GetProperty(cx, global, "c_SystemArgv", &existing) && existing.isObject()) {
-        store = &existing.toObject();
-    } else {
-        // Missing, or something that is not an object: a new object takes its place.
-        store = JS_NewPlainObject(cx);
-        if (!store) {
-            JS_ClearPendingException(cx);
-            return;
-        }
-        JS::RootedValue storeValue(cx, JS::ObjectValue(*store));
-        if (!JS_SetProperty(cx, global, "c_SystemArgv", storeValue)) {
-            JS_ClearPendingException(cx);
-            return;
-        }
-    }
-    if (!JS_DefineFunction(cx, store, "getArgv", js_c_SystemArgv_getArgv, 0, JSPROP_READONLY | JSPROP_PERMANENT)) {
+    if (!jsb::getOrCreateNamespace(cx, global, "c_SystemArgv", &store) ||
+        !JS_DefineFunction(cx, store, "getArgv", js_c_SystemArgv_getArgv, 0, JSPROP_READONLY | JSPROP_PERMANENT)) {
+        // Only a script's own accessor that throws, or no memory, gets here: nothing is registered.
         JS_ClearPendingException(cx);
     }
 }

@@ -116,7 +116,12 @@ bool director_getWinSize(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 bool director_getScheduler(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    // The scheduler object is kept on the director object, made at registration.
+    // The scheduler object is kept on the director object, made at registration. A detached call
+    // (`var g = cc.director.getScheduler; g()`) has no director to read it from.
+    if (!args.thisv().isObject()) {
+        JS_ReportErrorASCII(cx, "getScheduler: must be called on cc.director");
+        return false;
+    }
     JS::RootedObject director(cx, &args.thisv().toObject());
     JS::RootedValue scheduler(cx);
     if (!JS_GetProperty(cx, director, "__scheduler", &scheduler)) return false;

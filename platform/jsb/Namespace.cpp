@@ -17,7 +17,17 @@ bool getOrCreateNamespace(JSContext* cx, JS::HandleObject parent, const char* na
         return true;
     }
     JS::RootedObject made(cx, JS_NewPlainObject(cx));
-    if (!made || !JS_DefineProperty(cx, parent, name, made, JSPROP_ENUMERATE)) {
+    if (!made) {
+        return false;
+    }
+    // A name the scripts declared with `var` is a permanent property: it can be assigned, not redefined.
+    bool present = false;
+    if (!JS_HasOwnProperty(cx, parent, name, &present)) {
+        return false;
+    }
+    JS::RootedValue madeValue(cx, JS::ObjectValue(*made));
+    if (present ? !JS_SetProperty(cx, parent, name, madeValue)
+                : !JS_DefineProperty(cx, parent, name, made, JSPROP_ENUMERATE)) {
         return false;
     }
     out.set(made);

@@ -155,10 +155,16 @@ TEST_F(PcRegistrationTest, HookUsesAnExistingNamespaceObjectAndReplacesAnythingE
     EXPECT_EQ(eval("pc === before && pc.extra + ' ' + typeof pc.PcDevice.create"), "kept function");
 }
 
-TEST_F(PcRegistrationTest, HookReplacesANamespaceThatIsNotAnObject) {
-    EXPECT_EQ(eval("globalThis.pc = 3; 1"), "1");
+class PcNamespaceTable : public PcRegistrationTest, public ::testing::WithParamInterface<const char*> {};
+
+// A script-declared "var pc" is a permanent property of the global: it is assigned, not redefined.
+TEST_P(PcNamespaceTable, HookReplacesANamespaceThatIsNotAnObject) {
+    EXPECT_EQ(eval(std::string(GetParam()) + " 1"), "1");
     register_all_pc(cx(), global());
-    EXPECT_EQ(eval("typeof pc.PcDevice"), "function");
+    EXPECT_EQ(eval("typeof pc.PcDevice"), "function") << GetParam();
 }
+
+INSTANTIATE_TEST_SUITE_P(NotAnObject, PcNamespaceTable,
+                         ::testing::Values("globalThis.pc = 3;", "var pc = 3;", "var pc;", "var pc = null;"));
 
 }  // namespace

@@ -90,4 +90,12 @@ TEST_F(EngineModulesTest, DirectorGivesTheWindowSizeAndEnds) {
     EXPECT_EQ(logLines().back(), "from script 1");
 }
 
+TEST_F(EngineModulesTest, GetSchedulerCalledOffTheDirectorIsAnErrorNotACrash) {
+    EXPECT_EQ(eval("var g = cc.director.getScheduler; try { g(); 'no error' } catch (e) { e.message }"),
+              "getScheduler: must be called on cc.director");
+    EXPECT_EQ(eval("try { g.call(5); 'no error' } catch (e) { e.message }"),
+              "getScheduler: must be called on cc.director");
+    EXPECT_EQ(eval("typeof cc.director.getScheduler().scheduleUpdate"), "function");
+}
+
 }  // namespace

@@ -51,3 +51,21 @@ TEST_F(SystemArgvBindingTest, KeepsAnExistingObjectAndReplacesAValueThatIsNotOne
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SystemArgvBindingTest, AGetterThatThrowsLeavesNoPendingException) {
+    EXPECT_EQ(eval("Object.defineProperty(globalThis, 'c_SystemArgv', {configurable: true,"
+                   " get: function () { throw new Error('no'); }}); 0"),
+              "0");
+    register_c_SystemArgv(cx(), global());
+    EXPECT_FALSE(JS_IsExceptionPending(cx()));
+}
+
+TEST_F(SystemArgvBindingTest, ReplacesAVarDeclaredValueThatIsNotAnObject) {
+    EXPECT_EQ(eval("var c_SystemArgv = 3; typeof c_SystemArgv"), "number");
+    register_c_SystemArgv(cx(), global());
+    EXPECT_EQ(eval("typeof c_SystemArgv.getArgv()"), "object");
+}
+
+}  // namespace
