@@ -16,6 +16,7 @@
 #include "platform/engine/Director.h"
 #include "platform/engine/FileUtils.h"
 #include "platform/engine/Log.h"
+#include "platform/jsb/Conversions.h"
 #include "platform/jsb/Namespace.h"
 #include "platform/jsb/PendingException.h"
 #include "platform/jsb/RuntimeTeardown.h"
@@ -238,9 +239,7 @@ bool eventManager_removeListener(JSContext*, unsigned argc, JS::Value* vp) {
 bool fileUtils_getWritablePath(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     const std::string path = cocos2d::FileUtils::getInstance()->getWritablePath();
-    JSString* str = JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(path.data(), path.size()));
-    if (!str) return false;
-    args.rval().setString(str);
+    args.rval().set(jsb::std_string_to_jsval(cx, path));
     return true;
 }
 
@@ -250,8 +249,8 @@ bool fileUtils_getSearchPaths(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::RootedObject array(cx, JS::NewArrayObject(cx, paths.size()));
     if (!array) return false;
     for (size_t i = 0; i < paths.size(); ++i) {
-        JS::RootedString str(cx, JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(paths[i].data(), paths[i].size())));
-        if (!str || !JS_SetElement(cx, array, static_cast<uint32_t>(i), str)) return false;
+        JS::RootedValue path(cx, jsb::std_string_to_jsval(cx, paths[i]));
+        if (!JS_SetElement(cx, array, static_cast<uint32_t>(i), path)) return false;
     }
     args.rval().setObject(*array);
     return true;
