@@ -2,7 +2,7 @@
 #include "Classes/ModuleHooks.h"
 
 #include "Classes/ClientBindings.h"
-#include "Classes/Common/c_SystemArgvBinding.h"
+#include "Classes/Common/argv/c_SystemArgvBinding.h"
 #include "Classes/PendingModules.h"
 #include "manual/ScriptingCore.h"
 #include "manual/jsb_pc_auto.h"

@@ -1,7 +1,7 @@
 // Start-up of the host: window, search paths, script modules, start-up scripts, voice pump.
 #include "Classes/WinAppDelegate.h"
 
-#include "Classes/Common/c_SystemArgv.h"
+#include "Classes/Common/argv/c_SystemArgv.h"
 #include "Classes/LaunchSettings.h"
 #include "Classes/ModuleHooks.h"
 #include "manual/ScriptingCore.h"

@@ -2,7 +2,7 @@
 // the one argument of the command-line store, then the application loop runs until the window closes.
 #include <string>
 
-#include "Classes/Common/c_SystemArgv.h"
+#include "Classes/Common/argv/c_SystemArgv.h"
 #include "Classes/WinAppDelegate.h"
 
 int main(int argc, char** argv) {

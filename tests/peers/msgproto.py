@@ -5,7 +5,7 @@ key u8, flags u8, reserved u8, header length u8. The payload goes through zlib c
 substitution and a rolling XOR, in that order, and comes back in reverse. Long messages travel as
 fragments of 6000-byte pieces with a 28-byte trailer. This module is written from the protocol's rules on
 its own (the XOR walks its key step by step) and shares only the substitution tables with the C++ host,
-read from Classes/Common/MsgCodecTables.inc, so that a peer built on it checks the host independently.
+read from Classes/Common/protocol/MsgCodecTables.inc, so that a peer built on it checks the host independently.
 """
 
 import os

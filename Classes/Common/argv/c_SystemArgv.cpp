@@ -1,5 +1,5 @@
 // The command-line store and its splitting rule.
-#include "Classes/Common/c_SystemArgv.h"
+#include "Classes/Common/argv/c_SystemArgv.h"
 
 c_SystemArgv* c_SystemArgv::getInstance() {
     static c_SystemArgv instance;

@@ -1,10 +1,10 @@
 // "c_SystemArgv.getArgv()": the command-line pairs as an object, parsed anew on every call.
-#include "Classes/Common/c_SystemArgvBinding.h"
+#include "Classes/Common/argv/c_SystemArgvBinding.h"
 
 #include <jsapi.h>
 #include <js/PropertyAndElement.h>
 
-#include "Classes/Common/c_SystemArgv.h"
+#include "Classes/Common/argv/c_SystemArgv.h"
 #include "platform/jsb/Conversions.h"
 #include "platform/jsb/Namespace.h"
 

@@ -1,5 +1,5 @@
 // The decoder's table maps all 256 byte values, so bytes from 0x80 up index it safely as unsigned.
-#include "Classes/Common/Base64.h"
+#include "Classes/Common/crypto/Base64.h"
 
 #include <array>
 

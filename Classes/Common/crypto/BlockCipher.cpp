@@ -1,12 +1,12 @@
 // Bits are held one per byte (0 or 1) while a block or key is worked on; the tables count positions
 // from 1. Decryption runs the rounds backwards with the halves' roles reversed, which undoes encryption
 // exactly because there is no exchange after the last round.
-#include "Classes/Common/BlockCipher.h"
+#include "Classes/Common/crypto/BlockCipher.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "Classes/Common/BlockCipherTables.h"
+#include "Classes/Common/crypto/BlockCipherTables.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The XOR of step two overlaps the digest: block bytes 0-5 land on digest bytes 10-15 and the rest of the
 // block is copied after them, so the SHA-1 input is 42 bytes. The code is computed afresh on each call.
-#include "Classes/Common/DeviceCode.h"
+#include "Classes/Common/crypto/DeviceCode.h"
 
 #include <cstring>
 #include <string>
 
-#include "Classes/Common/ByteOrder.h"
-#include "Classes/Common/Md5.h"
-#include "Classes/Common/Sha1.h"
-#include "Classes/Common/TextUtility.h"
+#include "Classes/Common/util/ByteOrder.h"
+#include "Classes/Common/crypto/Md5.h"
+#include "Classes/Common/crypto/Sha1.h"
+#include "Classes/Common/util/TextUtility.h"
 
 namespace {
 

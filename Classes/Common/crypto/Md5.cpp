@@ -1,10 +1,10 @@
 // The compression is written out round by round: the digest of a 1 MiB buffer is benchmarked against
 // OpenSSL's. Whole blocks of the caller's data are compressed in place; only a partial block is copied.
-#include "Classes/Common/Md5.h"
+#include "Classes/Common/crypto/Md5.h"
 
-#include "Classes/Common/ByteOrder.h"
-#include "Classes/Common/DigestBlocks.h"
-#include "Classes/Common/TextUtility.h"
+#include "Classes/Common/util/ByteOrder.h"
+#include "Classes/Common/crypto/DigestBlocks.h"
+#include "Classes/Common/util/TextUtility.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // State, indices and arithmetic are bytes, so every index wraps modulo 256 by itself.
-#include "Classes/Common/Rc4.h"
+#include "Classes/Common/crypto/Rc4.h"
 
 #include <utility>
 

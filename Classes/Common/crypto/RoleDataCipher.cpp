@@ -2,14 +2,14 @@
 // (8 bytes, little-endian), then 672 characters for every full 504-byte piece and fewer for the last.
 // The decoder refuses a length that the characters cannot hold before it allocates anything for it, so
 // its memory follows the size of its input, not the number a damaged text deciphers to.
-#include "Classes/Common/RoleDataCipher.h"
+#include "Classes/Common/crypto/RoleDataCipher.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "Classes/Common/Base64.h"
-#include "Classes/Common/BlockCipher.h"
-#include "Classes/Common/DeviceCode.h"
+#include "Classes/Common/crypto/Base64.h"
+#include "Classes/Common/crypto/BlockCipher.h"
+#include "Classes/Common/crypto/DeviceCode.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The message schedule is kept as a 16-word ring, computed as the rounds need it; the round loops are
 // unrolled by the compiler (the pragma) so that the word indices become constants.
-#include "Classes/Common/Sha1.h"
+#include "Classes/Common/crypto/Sha1.h"
 
-#include "Classes/Common/ByteOrder.h"
-#include "Classes/Common/DigestBlocks.h"
+#include "Classes/Common/util/ByteOrder.h"
+#include "Classes/Common/crypto/DigestBlocks.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // a token whose enciphered block ends in zero bytes still decodes. Tokens read by the older rule (the
 // decoded bytes up to the last non-zero one, which loses such tokens) are still accepted: when the exact
 // bytes fail, that reading is tried too, so every token that decoded before still decodes to its text.
-#include "Classes/Common/TokenCipher.h"
+#include "Classes/Common/crypto/TokenCipher.h"
 
 #include <vector>
 
-#include "Classes/Common/Base64.h"
-#include "Classes/Common/Md5.h"
-#include "Classes/Common/Rc4.h"
-#include "Classes/Common/StringFormat.h"
+#include "Classes/Common/crypto/Base64.h"
+#include "Classes/Common/crypto/Md5.h"
+#include "Classes/Common/crypto/Rc4.h"
+#include "Classes/Common/util/StringFormat.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Common/ClientSocket.h"
+#include "Classes/Common/net/ClientSocket.h"
 #include "platform/jsb/ArrayBuffers.h"
 #include "platform/jsb/BindingErrors.h"
 #include "platform/jsb/ClassBinding.h"

@@ -1,7 +1,7 @@
 // The client socket's state machine, receive splitter and send queue. Every socket call answers at once;
 // EINTR and would-block are never failures. The three class-wide callbacks live in shared pointers that
 // each call copies first, so a callback that replaces them while it runs keeps itself alive.
-#include "Classes/Common/ClientSocket.h"
+#include "Classes/Common/net/ClientSocket.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,8 +9,8 @@
 #include <memory>
 #include <utility>
 
-#include "Classes/Common/MsgCodec.h"
-#include "Classes/Common/MsgPing.h"
+#include "Classes/Common/protocol/MsgCodec.h"
+#include "Classes/Common/protocol/MsgPing.h"
 #include "platform/engine/MessageBox.h"
 #include "platform/os/Tick.h"
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Common/MsgHeader.h"
-#include "Classes/Common/PacketReassembler.h"
-#include "Classes/Common/UpdateList.h"
+#include "Classes/Common/protocol/MsgHeader.h"
+#include "Classes/Common/protocol/PacketReassembler.h"
+#include "Classes/Common/net/UpdateList.h"
 #include "platform/os/Socket.h"
 
 // One whole received message, valid only during the message callback.

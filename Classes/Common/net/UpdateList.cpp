@@ -1,6 +1,6 @@
 // The walk takes each entry's successor before polling it: a poll may append entries or deactivate any
 // entry, but nothing except this walk erases one.
-#include "Classes/Common/UpdateList.h"
+#include "Classes/Common/net/UpdateList.h"
 
 #include <cmath>
 #include <iterator>

@@ -1,6 +1,6 @@
 // Cutting an encoded packet into fragments. Each fragment's length field is its own length; the header's
 // other bytes (id, key, flags with the fragment and encoded flags, header length) are the packet's.
-#include "Classes/Common/FragmentWriter.h"
+#include "Classes/Common/protocol/FragmentWriter.h"
 
 #include <algorithm>
 #include <cstring>

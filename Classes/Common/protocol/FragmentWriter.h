@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Classes/Common/MsgPacket.h"
+#include "Classes/Common/protocol/MsgPacket.h"
 
 namespace msgcodec {
 

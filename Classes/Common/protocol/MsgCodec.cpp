@@ -1,7 +1,7 @@
 // The socket message codec and the payload transforms it shares with the packet codec. Substitution and
 // XOR are each one table-driven pass; the XOR's key walk becomes a lookup, so the backward walk of the
 // decoder is the same forward pass from the start key it recovers.
-#include "Classes/Common/MsgCodec.h"
+#include "Classes/Common/protocol/MsgCodec.h"
 
 #include <zlib.h>
 
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Classes/Common/MsgCodecTables.h"
+#include "Classes/Common/protocol/MsgCodecTables.h"
 
 namespace msgcodec {
 namespace {

@@ -14,7 +14,7 @@ struct SubstitutionTables {
 };
 
 inline constexpr SubstitutionTables kSubstitutionTables = {
-#include "Classes/Common/MsgCodecTables.inc"
+#include "Classes/Common/protocol/MsgCodecTables.inc"
 };
 
 constexpr bool IsPermutation(const uint8_t (&table)[256]) {

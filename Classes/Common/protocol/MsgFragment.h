@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Classes/Common/MsgHeader.h"
+#include "Classes/Common/protocol/MsgHeader.h"
 
 namespace msgcodec {
 

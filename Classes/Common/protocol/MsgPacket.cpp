@@ -1,7 +1,7 @@
 // The packet under reassembly and the writer's packet encoder. The reader trusts nothing in a fragment:
 // index and offsets are checked in 64-bit arithmetic before a byte is copied, and every fragment of one
 // packet must agree with the first on header length, id, flags and sizes.
-#include "Classes/Common/MsgPacket.h"
+#include "Classes/Common/protocol/MsgPacket.h"
 
 #include <zlib.h>
 
@@ -11,7 +11,7 @@
 #include <new>
 #include <random>
 
-#include "Classes/Common/MsgCodec.h"
+#include "Classes/Common/protocol/MsgCodec.h"
 
 using namespace msgcodec;
 

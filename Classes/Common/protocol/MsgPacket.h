@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "Classes/Common/MsgFragment.h"
-#include "Classes/Common/SerialStream.h"
+#include "Classes/Common/protocol/MsgFragment.h"
+#include "Classes/Common/protocol/SerialStream.h"
 
 enum class MergeResult { kRefused = -1, kPending = 0, kComplete = 1 };
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Classes/Common/MsgHeader.h"
+#include "Classes/Common/protocol/MsgHeader.h"
 
 namespace msgcodec {
 

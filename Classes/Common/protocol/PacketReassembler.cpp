@@ -1,6 +1,6 @@
 // Reassembly of fragmented messages for one connection. A refused fragment destroys the packet of its key
 // (a later fragment of that key starts afresh); a fragment too short to carry a key leaves no trace.
-#include "Classes/Common/PacketReassembler.h"
+#include "Classes/Common/protocol/PacketReassembler.h"
 
 #include <algorithm>
 #include <chrono>

@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "Classes/Common/MsgPacket.h"
+#include "Classes/Common/protocol/MsgPacket.h"
 
 namespace msgcodec {
 

@@ -1,5 +1,5 @@
 // Thin forwards to platform/os; the module keeps the names its callers use.
-#include "Classes/Common/DeviceInfo.h"
+#include "Classes/Common/util/DeviceInfo.h"
 
 #include "platform/os/ComputerName.h"
 #include "platform/os/DesktopOpen.h"

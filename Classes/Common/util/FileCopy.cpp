@@ -1,6 +1,6 @@
 // A read error counts like a source that cannot be opened: without that check a source that opens but
 // cannot be read (a directory, a failing disk) would leave an empty or cut copy reported as done.
-#include "Classes/Common/FileCopy.h"
+#include "Classes/Common/util/FileCopy.h"
 
 #include <cstdio>
 #include <string>

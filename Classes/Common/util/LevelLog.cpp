@@ -1,12 +1,12 @@
 // An entry of any length is written whole, and a text that is not valid UTF-8 is repaired rather than
 // dropped, so every entry keeps its text.
-#include "Classes/Common/LevelLog.h"
+#include "Classes/Common/util/LevelLog.h"
 
 #include <cstdio>
 #include <string>
 
-#include "Classes/Common/StringFormat.h"
-#include "Classes/Common/TextConversion.h"
+#include "Classes/Common/util/StringFormat.h"
+#include "Classes/Common/util/TextConversion.h"
 #include "platform/os/DebugOutput.h"
 
 namespace {

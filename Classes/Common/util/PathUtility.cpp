@@ -1,7 +1,7 @@
 // The recursion of makeDirectories ends at a path without a parent: a bare name (its parent is the
 // current directory) or a level right under "/". Entries of a tree are classified without following
 // links, so deleting a tree never reaches outside it.
-#include "Classes/Common/PathUtility.h"
+#include "Classes/Common/util/PathUtility.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // The remembered frame size is process-wide, as callers expect: the first call fixes it and a height of 0
 // means "not yet remembered". The log text is UTF-8 in the source, which is the system code page here.
-#include "Classes/Common/ScreenSize.h"
+#include "Classes/Common/util/ScreenSize.h"
 
-#include "Classes/Common/LevelLog.h"
+#include "Classes/Common/util/LevelLog.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // A va_list may be walked only once, so the measuring pass and the writing pass each get their own copy.
-#include "Classes/Common/StringFormat.h"
+#include "Classes/Common/util/StringFormat.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // On this platform the system code page is UTF-8, so ansiToUtf8 passes well-formed text through as it is
 // and repairs the rest. Each function is platform/os's conversion with its result returned by value.
-#include "Classes/Common/TextConversion.h"
+#include "Classes/Common/util/TextConversion.h"
 
 #include "platform/os/CodePage.h"
 

@@ -1,7 +1,7 @@
 // splitQuoted decides "inside quotes" by the parity of each quote character counted since the last cut,
 // not by nesting: one apostrophe before a delimiter keeps the delimiter from cutting even where the double
 // quotes are balanced. The HTTP header parsing relies on exactly this.
-#include "Classes/Common/TextUtility.h"
+#include "Classes/Common/util/TextUtility.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,10 +2,10 @@
 // the leveled log, device queries and screen settings.
 #pragma once
 
-#include "Classes/Common/DeviceInfo.h"
-#include "Classes/Common/FileCopy.h"
-#include "Classes/Common/LevelLog.h"
-#include "Classes/Common/PathUtility.h"
-#include "Classes/Common/ScreenSize.h"
-#include "Classes/Common/TextConversion.h"
-#include "Classes/Common/TextUtility.h"
+#include "Classes/Common/util/DeviceInfo.h"
+#include "Classes/Common/util/FileCopy.h"
+#include "Classes/Common/util/LevelLog.h"
+#include "Classes/Common/util/PathUtility.h"
+#include "Classes/Common/util/ScreenSize.h"
+#include "Classes/Common/util/TextConversion.h"
+#include "Classes/Common/util/TextUtility.h"

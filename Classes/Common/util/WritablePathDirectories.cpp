@@ -1,6 +1,6 @@
 // The two path services that need the engine's writable path. They live in a file of their own so that
 // the rest of the utility module links without the engine.
-#include "Classes/Common/PathUtility.h"
+#include "Classes/Common/util/PathUtility.h"
 #include "platform/engine/FileUtils.h"
 
 bool ensureFileDirectory(const std::string& filePath) {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Classes/Common/Md5.h"
-#include "Classes/Common/Sha1.h"
+#include "Classes/Common/crypto/Md5.h"
+#include "Classes/Common/crypto/Sha1.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "Classes/Common/ClientSocket.h"
+#include "Classes/Common/net/ClientSocket.h"
 #include "platform/os/Tick.h"
-#include "tests/unit/clientsocket/SocketTestSupport.h"
+#include "tests/unit/net/SocketTestSupport.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "Classes/Common/MsgCodec.h"
-#include "tests/bench/codec/PairedTiming.h"
-#include "tests/unit/codec/CodecTestSupport.h"
+#include "Classes/Common/protocol/MsgCodec.h"
+#include "tests/bench/protocol/PairedTiming.h"
+#include "tests/unit/protocol/CodecTestSupport.h"
 
 using namespace msgcodec;
 using codectest::Bytes;

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <random>
 
-#include "Classes/Common/PacketReassembler.h"
-#include "tests/bench/codec/PairedTiming.h"
-#include "tests/unit/codec/CodecTestSupport.h"
+#include "Classes/Common/protocol/PacketReassembler.h"
+#include "tests/bench/protocol/PairedTiming.h"
+#include "tests/unit/protocol/CodecTestSupport.h"
 
 using namespace msgcodec;
 using codectest::Bytes;

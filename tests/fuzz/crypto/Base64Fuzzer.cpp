@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Common/Base64.h"
+#include "Classes/Common/crypto/Base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const char* text = reinterpret_cast<const char*>(data);

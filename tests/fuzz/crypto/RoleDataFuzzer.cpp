@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Classes/Common/RoleDataCipher.h"
+#include "Classes/Common/crypto/RoleDataCipher.h"
 
 namespace {
 

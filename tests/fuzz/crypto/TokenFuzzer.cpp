@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "Classes/Common/TokenCipher.h"
+#include "Classes/Common/crypto/TokenCipher.h"
 
 namespace {
 

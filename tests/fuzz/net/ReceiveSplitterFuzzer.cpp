@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Classes/Common/ClientSocket.h"
-#include "tests/unit/clientsocket/FakeSockets.h"
+#include "Classes/Common/net/ClientSocket.h"
+#include "tests/unit/net/FakeSockets.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Classes/Common/MsgCodec.h"
+#include "Classes/Common/protocol/MsgCodec.h"
 
 using namespace msgcodec;
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Classes/Common/FragmentWriter.h"
-#include "Classes/Common/PacketReassembler.h"
+#include "Classes/Common/protocol/FragmentWriter.h"
+#include "Classes/Common/protocol/PacketReassembler.h"
 
 using namespace msgcodec;
 using Bytes = std::vector<uint8_t>;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Common/c_SystemArgv.h"
+#include "Classes/Common/argv/c_SystemArgv.h"
 #include "Classes/WinAppDelegate.h"
 #include "manual/ScriptingCore.h"
 #include "platform/engine/Director.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Common/Base64.h"
-#include "Classes/Common/Rc4.h"
-#include "tests/unit/services/ReferenceRunner.h"
+#include "Classes/Common/crypto/Base64.h"
+#include "Classes/Common/crypto/Rc4.h"
+#include "tests/unit/crypto/ReferenceRunner.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "Classes/Common/BlockCipher.h"
-#include "Classes/Common/BlockCipherTables.h"
-#include "Classes/Common/Md5.h"
-#include "tests/unit/services/ReferenceRunner.h"
+#include "Classes/Common/crypto/BlockCipher.h"
+#include "Classes/Common/crypto/BlockCipherTables.h"
+#include "Classes/Common/crypto/Md5.h"
+#include "tests/unit/crypto/ReferenceRunner.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "Classes/Common/ByteOrder.h"
-#include "Classes/Common/DeviceCode.h"
-#include "tests/unit/services/ReferenceRunner.h"
+#include "Classes/Common/util/ByteOrder.h"
+#include "Classes/Common/crypto/DeviceCode.h"
+#include "tests/unit/crypto/ReferenceRunner.h"
 
 namespace {
 

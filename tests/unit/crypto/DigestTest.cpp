@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string>
 
-#include "Classes/Common/Md5.h"
-#include "Classes/Common/Sha1.h"
-#include "tests/unit/services/ReferenceRunner.h"
+#include "Classes/Common/crypto/Md5.h"
+#include "Classes/Common/crypto/Sha1.h"
+#include "tests/unit/crypto/ReferenceRunner.h"
 
 namespace {
 

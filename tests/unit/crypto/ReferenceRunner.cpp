@@ -1,5 +1,5 @@
 // popen is fine here: the command is built by the tests from fixed words and hex texts.
-#include "tests/unit/services/ReferenceRunner.h"
+#include "tests/unit/crypto/ReferenceRunner.h"
 
 #include <cstdio>
 

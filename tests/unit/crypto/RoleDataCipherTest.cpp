@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "Classes/Common/Base64.h"
-#include "Classes/Common/BlockCipher.h"
-#include "Classes/Common/ByteOrder.h"
-#include "Classes/Common/DeviceCode.h"
-#include "Classes/Common/RoleDataCipher.h"
-#include "tests/unit/services/ReferenceRunner.h"
+#include "Classes/Common/crypto/Base64.h"
+#include "Classes/Common/crypto/BlockCipher.h"
+#include "Classes/Common/util/ByteOrder.h"
+#include "Classes/Common/crypto/DeviceCode.h"
+#include "Classes/Common/crypto/RoleDataCipher.h"
+#include "tests/unit/crypto/ReferenceRunner.h"
 
 namespace {
 

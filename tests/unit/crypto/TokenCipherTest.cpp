@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Common/Base64.h"
-#include "Classes/Common/TokenCipher.h"
-#include "tests/unit/services/ReferenceRunner.h"
+#include "Classes/Common/crypto/Base64.h"
+#include "Classes/Common/crypto/TokenCipher.h"
+#include "tests/unit/crypto/ReferenceRunner.h"
 
 namespace {
 

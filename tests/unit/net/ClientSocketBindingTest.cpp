@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Common/ClientSocket.h"
+#include "Classes/Common/net/ClientSocket.h"
 #include "Classes/Common/jsbinding/jsb_clientsocket_auto.h"
 #include "platform/engine/MessageBox.h"
 #include "platform/jsb/ObjectLinks.h"
-#include "tests/unit/clientsocket/FakeSockets.h"
+#include "tests/unit/net/FakeSockets.h"
 #include "tests/unit/jsb/JsTestSupport.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Common/ClientSocket.h"
+#include "Classes/Common/net/ClientSocket.h"
 #include "platform/engine/MessageBox.h"
-#include "tests/unit/clientsocket/FakeSockets.h"
-#include "tests/unit/clientsocket/SocketTestSupport.h"
+#include "tests/unit/net/FakeSockets.h"
+#include "tests/unit/net/SocketTestSupport.h"
 
 namespace {
 

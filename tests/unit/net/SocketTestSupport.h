@@ -7,10 +7,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "Classes/Common/MsgCodec.h"
-#include "Classes/Common/MsgHeader.h"
-#include "Classes/Common/MsgPing.h"
-#include "tests/unit/codec/CodecTestSupport.h"
+#include "Classes/Common/protocol/MsgCodec.h"
+#include "Classes/Common/protocol/MsgHeader.h"
+#include "Classes/Common/protocol/MsgPing.h"
+#include "tests/unit/protocol/CodecTestSupport.h"
 
 namespace sockettest {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Common/UpdateList.h"
+#include "Classes/Common/net/UpdateList.h"
 
 namespace {
 

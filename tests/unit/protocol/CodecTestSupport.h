@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Common/FragmentWriter.h"
-#include "Classes/Common/MsgCodec.h"
-#include "Classes/Common/MsgHeader.h"
-#include "Classes/Common/MsgPacket.h"
+#include "Classes/Common/protocol/FragmentWriter.h"
+#include "Classes/Common/protocol/MsgCodec.h"
+#include "Classes/Common/protocol/MsgHeader.h"
+#include "Classes/Common/protocol/MsgPacket.h"
 
 namespace codectest {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Common/FragmentWriter.h"
-#include "Classes/Common/MsgCodec.h"
-#include "Classes/Common/PacketReassembler.h"
+#include "Classes/Common/protocol/FragmentWriter.h"
+#include "Classes/Common/protocol/MsgCodec.h"
+#include "Classes/Common/protocol/PacketReassembler.h"
 
 using namespace msgcodec;
 using Bytes = std::vector<uint8_t>;

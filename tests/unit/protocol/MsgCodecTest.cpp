@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "Classes/Common/MsgCodec.h"
-#include "Classes/Common/MsgCodecTables.h"
-#include "Classes/Common/MsgPing.h"
-#include "tests/unit/codec/CodecTestSupport.h"
+#include "Classes/Common/protocol/MsgCodec.h"
+#include "Classes/Common/protocol/MsgCodecTables.h"
+#include "Classes/Common/protocol/MsgPing.h"
+#include "tests/unit/protocol/CodecTestSupport.h"
 
 using namespace msgcodec;
 using codectest::Bytes;

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "Classes/Common/MsgPacket.h"
-#include "tests/unit/codec/CodecTestSupport.h"
+#include "Classes/Common/protocol/MsgPacket.h"
+#include "tests/unit/protocol/CodecTestSupport.h"
 
 using namespace msgcodec;
 using codectest::Bytes;

@@ -7,8 +7,8 @@
 #include <map>
 #include <random>
 
-#include "Classes/Common/PacketReassembler.h"
-#include "tests/unit/codec/CodecTestSupport.h"
+#include "Classes/Common/protocol/PacketReassembler.h"
+#include "tests/unit/protocol/CodecTestSupport.h"
 
 using namespace msgcodec;
 using codectest::Bytes;

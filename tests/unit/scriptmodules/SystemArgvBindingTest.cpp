@@ -1,8 +1,8 @@
 // "c_SystemArgv.getArgv()" from a script.
 #include <gtest/gtest.h>
 
-#include "Classes/Common/c_SystemArgv.h"
-#include "Classes/Common/c_SystemArgvBinding.h"
+#include "Classes/Common/argv/c_SystemArgv.h"
+#include "Classes/Common/argv/c_SystemArgvBinding.h"
 #include "tests/unit/jsb/JsTestSupport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Common/c_SystemArgv.h"
+#include "Classes/Common/argv/c_SystemArgv.h"
 
 namespace {
 

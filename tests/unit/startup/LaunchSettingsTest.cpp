@@ -4,7 +4,7 @@
 #include <climits>
 #include <string>
 
-#include "Classes/Common/c_SystemArgv.h"
+#include "Classes/Common/argv/c_SystemArgv.h"
 #include "Classes/LaunchSettings.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "Classes/Common/DeviceInfo.h"
-#include "tests/unit/services/TempDirectory.h"
+#include "Classes/Common/util/DeviceInfo.h"
+#include "tests/support/TempDirectory.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "Classes/Common/FileCopy.h"
-#include "tests/unit/services/TempDirectory.h"
+#include "Classes/Common/util/FileCopy.h"
+#include "tests/support/TempDirectory.h"
 
 namespace {
 

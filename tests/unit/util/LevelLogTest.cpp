@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Common/LevelLog.h"
-#include "Classes/Common/TextConversion.h"
+#include "Classes/Common/util/LevelLog.h"
+#include "Classes/Common/util/TextConversion.h"
 #include "platform/os/DebugOutput.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Common/PathUtility.h"
+#include "Classes/Common/util/PathUtility.h"
 #include "platform/engine/FileUtils.h"
-#include "tests/unit/services/TempDirectory.h"
+#include "tests/support/TempDirectory.h"
 
 namespace {
 

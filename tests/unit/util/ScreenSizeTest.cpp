@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Common/ScreenSize.h"
+#include "Classes/Common/util/ScreenSize.h"
 #include "platform/os/DebugOutput.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Classes/Common/TextConversion.h"
+#include "Classes/Common/util/TextConversion.h"
 
 namespace {
 

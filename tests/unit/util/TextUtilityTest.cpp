@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Common/TextUtility.h"
+#include "Classes/Common/util/TextUtility.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The peer's stdout is read with poll() and a time limit, so a peer that hangs fails the test instead of
 // stalling it until CTest's time-out.
-#include "tests/integration/clientsocket/GamePeer.h"
+#include "tests/integration/net/GamePeer.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <chrono>
 #include <thread>
 
-#include "Classes/Common/ClientSocket.h"
+#include "Classes/Common/net/ClientSocket.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "Classes/Common/ClientSocket.h"
-#include "tests/integration/clientsocket/GamePeer.h"
+#include "Classes/Common/net/ClientSocket.h"
+#include "tests/integration/net/GamePeer.h"
 
 namespace {
 

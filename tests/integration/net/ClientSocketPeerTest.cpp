@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Common/ClientSocket.h"
-#include "tests/integration/clientsocket/GamePeer.h"
-#include "tests/unit/clientsocket/SocketTestSupport.h"
+#include "Classes/Common/net/ClientSocket.h"
+#include "tests/integration/net/GamePeer.h"
+#include "tests/unit/net/SocketTestSupport.h"
 
 namespace {
 

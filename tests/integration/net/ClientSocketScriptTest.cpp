@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Classes/Common/ClientSocket.h"
+#include "Classes/Common/net/ClientSocket.h"
 #include "Classes/Common/jsbinding/jsb_clientsocket_auto.h"
-#include "tests/integration/clientsocket/GamePeer.h"
-#include "tests/unit/clientsocket/SocketTestSupport.h"
+#include "tests/integration/net/GamePeer.h"
+#include "tests/unit/net/SocketTestSupport.h"
 #include "tests/unit/jsb/JsTestSupport.h"
 
 namespace {
