@@ -23,7 +23,8 @@ import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TABLES_HEADER = os.path.join(HERE, "..", "..", "Classes", "Common", "BlockCipherTables.h")
+TABLES_HEADER = os.path.join(HERE, "..", "..", "Classes", "Common", "crypto",
+                             "BlockCipherTables.h")
 
 ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
 

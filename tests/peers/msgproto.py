@@ -32,7 +32,7 @@ FLAG_ENCODED = 0x40
 FLAG_LONG_HEADER = 0x80
 
 TABLES_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Classes", "Common",
-                           "MsgCodecTables.inc")
+                           "protocol", "MsgCodecTables.inc")
 
 
 class ProtocolError(ValueError):
