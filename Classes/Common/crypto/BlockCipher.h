@@ -12,7 +12,8 @@ class BlockCipher {
   public:
     static constexpr std::uint32_t kMaxDataLength = 512;
     static constexpr std::size_t kKeyBufferLength = 16;
-    using RoundKeys = std::uint8_t[16][48];
+    // Round key n holds its 48 bits in bits 0-47, bit k of the key being bit k of the word.
+    using RoundKeys = std::uint64_t[16];
 
     // Encrypts `length` bytes, the last block padded with zero bytes; the output is outputLength() bytes
     // (the length rounded up to a multiple of 8). Null when data or key is null, either length is 0, or
@@ -25,7 +26,8 @@ class BlockCipher {
     const std::uint8_t* decrypt(const void* data, std::uint32_t length, const void* key,
                                 std::uint32_t keyLength);
 
-    // Stores the 16-byte key buffer and the round keys made from its first 64 bits.
+    // Stores the 16-byte key buffer and the round keys made from its first 64 bits. A call with the key
+    // buffer already stored keeps the round keys it has.
     void makeRoundKeys(const std::uint8_t* key);
     // One 8-byte block in either direction.
     static void cryptBlock(std::uint8_t* out, const std::uint8_t* in, const RoundKeys& roundKeys,
@@ -40,6 +42,7 @@ class BlockCipher {
 
     RoundKeys roundKeys_ = {};
     std::uint8_t key_[kKeyBufferLength] = {};
+    bool haveRoundKeys_ = false;
     std::uint8_t output_[kMaxDataLength] = {};
     std::uint32_t outputLength_ = 0;
 };

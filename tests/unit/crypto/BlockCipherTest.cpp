@@ -119,6 +119,21 @@ TEST(BlockCipher, OnlyTheFirstEightKeyBytesCountAndShortKeysAreZeroPadded) {
     EXPECT_NE(encrypt("ABCDEFGH", data), encrypt("ABCDEFGI", data));
 }
 
+TEST(BlockCipher, OneObjectFollowsEveryChangeOfKey) {
+    const std::string data = pattern(24, 11);
+    const std::string keys[] = {"ABCDEFGH", "ABCDEFGI", std::string(8, '\0'), "ABCDEFGH"};
+    BlockCipher cipher;
+    for (const std::string& key : keys) {
+        const std::uint8_t* out = cipher.encrypt(data.data(), data.size(), key.data(), key.size());
+        ASSERT_NE(out, nullptr);
+        const std::string cipherText(reinterpret_cast<const char*>(out), cipher.outputLength());
+        EXPECT_EQ(cipherText, encrypt(key, data)) << toHex(key);
+        out = cipher.decrypt(cipherText.data(), cipherText.size(), key.data(), key.size());
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), data.size()), data) << toHex(key);
+    }
+}
+
 TEST(BlockCipher, EncryptsEachBlockOnItsOwn) {
     const std::string cipherText = encrypt("ecb-key!",
                                            "same8byt"
