@@ -81,13 +81,17 @@ std::string encodeRoleData(std::string_view text, const RoleDataKey& key, const 
     for (int i = 0; i < 4; ++i) {
         lengthBlock[i] = static_cast<std::uint8_t>(text.size() >> (8 * i));
     }
-    (void)appendEnciphered(cipher, lengthBlock, sizeof lengthBlock, key, out);
+    if (!appendEnciphered(cipher, lengthBlock, sizeof lengthBlock, key, out)) {
+        return std::string();
+    }
 
     std::vector<std::uint8_t> masked(text.begin(), text.end());
     applyMask(masked.data(), masked.size(), pad);
     for (std::size_t offset = 0; offset < masked.size(); offset += kPieceBytes) {
-        (void)appendEnciphered(cipher, masked.data() + offset, std::min(kPieceBytes, masked.size() - offset),
-                               key, out);
+        if (!appendEnciphered(cipher, masked.data() + offset, std::min(kPieceBytes, masked.size() - offset),
+                              key, out)) {
+            return std::string();
+        }
     }
     return out;
 }
@@ -100,8 +104,12 @@ std::string decodeRoleData(std::string_view encoded, const RoleDataKey& key) {
     const std::uint32_t keyLength = static_cast<std::uint32_t>(key.size());
     std::uint8_t decoded[18];
     (void)base64Decode(encoded.data(), kPadCharacters, decoded, sizeof decoded);
+    const std::uint8_t* padBlock = cipher.decrypt(decoded, 16, key.data(), keyLength);
+    if (padBlock == nullptr) {
+        return std::string();
+    }
     RoleDataPad pad;
-    std::copy_n(cipher.decrypt(decoded, 16, key.data(), keyLength), pad.size(), pad.begin());
+    std::copy_n(padBlock, pad.size(), pad.begin());
 
     (void)base64Decode(encoded.data() + kPadCharacters, kLengthCharacters, decoded, 9);
     const std::uint8_t* lengthBlock = cipher.decrypt(decoded, 8, key.data(), keyLength);

@@ -18,10 +18,13 @@ using RoleDataPad = std::array<std::uint8_t, 16>;
 // generator is not touched.
 RoleDataPad makeRoleDataPad(std::uint32_t seed);
 
-// The encoded form of the text's bytes; "" for an empty text or one longer than 2^31 - 1 bytes.
+// The encoded form of the text's bytes; "" for an empty text or one longer than 2^31 - 1 bytes, and
+// "" whenever the block cipher gives no output (it cannot for these sizes; every result is checked).
+// The key and pad are the caller's, so tests and fuzzers run it without the machine's device code.
 std::string encodeRoleData(std::string_view text, const RoleDataKey& key, const RoleDataPad& pad);
 // The text, up to its first zero byte; "" for a text of fewer than 40 characters, a length outside
-// 1 to 2^31 - 1 or beyond what the characters can hold, or pieces the decoder or the cipher refuses.
+// 1 to 2^31 - 1 or beyond what the characters can hold, or any block (pad, length, piece) that the
+// base64 decoder or the cipher refuses.
 std::string decodeRoleData(std::string_view encoded, const RoleDataKey& key);
 
 // This machine's key: the device code (whatever computeDeviceCode leaves, also when it fails).
