@@ -74,23 +74,33 @@ bool CMsgPacket::MatchesFirstFragment(const FragmentView& fragment) const {
            MessageId(fragment.message) == _firstId && MessageFlags(fragment.message) == _firstFlags;
 }
 
+uint64_t CMsgPacket::DeclaredPieceCount(const FragmentView& fragment) {
+    return (static_cast<uint64_t>(fragment.total) - fragment.headerLength + kPieceSize - 1) / kPieceSize;
+}
+
+bool CMsgPacket::PieceFitsDeclaredTotal(const FragmentView& fragment) {
+    const uint64_t payload = static_cast<uint64_t>(fragment.total) - fragment.headerLength;
+    // 64-bit: index * 6000 passes 2^32 for indices above 715827.
+    const uint64_t offset = static_cast<uint64_t>(fragment.index) * kPieceSize;
+    return fragment.index < DeclaredPieceCount(fragment) &&
+           fragment.pieceLength == std::min<uint64_t>(kPieceSize, payload - offset);
+}
+
+bool CMsgPacket::CanStartWith(const FragmentView& fragment) {
+    return fragment.total > fragment.headerLength && fragment.total <= fragment.assembled &&
+           PieceFitsDeclaredTotal(fragment);
+}
+
 MergeResult CMsgPacket::MergeFragment(const FragmentView& fragment, uint64_t nowMs) {
     if (fragment.assembled != _size) {
         return MergeResult::kRefused;
     }
+    if (_started ? !(MatchesFirstFragment(fragment) && PieceFitsDeclaredTotal(fragment))
+                 : !CanStartWith(fragment)) {
+        return MergeResult::kRefused;
+    }
     const uint64_t h = fragment.headerLength;
-    if (_started ? !MatchesFirstFragment(fragment)
-                 : (fragment.total <= h || fragment.total > fragment.assembled)) {
-        return MergeResult::kRefused;
-    }
-    const uint64_t payload = fragment.total - h;
-    const uint64_t pieceCount = (payload + kPieceSize - 1) / kPieceSize;
-    // 64-bit: index * 6000 passes 2^32 for indices above 715827.
     const uint64_t offset = static_cast<uint64_t>(fragment.index) * kPieceSize;
-    if (fragment.index >= pieceCount ||
-        fragment.pieceLength != std::min<uint64_t>(kPieceSize, payload - offset)) {
-        return MergeResult::kRefused;
-    }
     if (!_started) {
         // Whichever fragment comes first gives the header, whatever its index.
         if (!Reserve(fragment.assembled)) {
@@ -102,7 +112,7 @@ MergeResult CMsgPacket::MergeFragment(const FragmentView& fragment, uint64_t now
         _firstTotal = fragment.total;
         _firstId = MessageId(fragment.message);
         _firstFlags = MessageFlags(fragment.message);
-        _pieceCount = static_cast<uint32_t>(pieceCount);
+        _pieceCount = static_cast<uint32_t>(DeclaredPieceCount(fragment));
         _missing = _pieceCount;
         _received.assign(_pieceCount, false);
         _started = true;

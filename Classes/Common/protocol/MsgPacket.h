@@ -33,6 +33,10 @@ class CMsgPacket : public CSerialStream {
     // packet); kPending when more pieces are expected, also for a repeated index, which changes nothing;
     // kComplete when the last missing piece arrived. nowMs is recorded as the time of the last new piece.
     [[nodiscard]] MergeResult MergeFragment(const msgcodec::FragmentView& fragment, uint64_t nowMs);
+    // Whether a fragment can be the first one merged into a packet of its assembled size: its declared
+    // total holds a payload and fits the assembled size, and its piece is the one its index names. A
+    // fragment that fails this is refused by MergeFragment, so the map need not make a packet for it.
+    [[nodiscard]] static bool CanStartWith(const msgcodec::FragmentView& fragment);
 
     // Undoes the codec on the whole message. On success the message occupies Length() bytes with the
     // encoded flag and the length field cleared, and flagsOut (if given) receives the flags that remain.
@@ -57,6 +61,8 @@ class CMsgPacket : public CSerialStream {
   private:
     void TakeBuffer(uint8_t* buffer, std::unique_ptr<uint8_t[]> owned, uint32_t capacity);
     bool MatchesFirstFragment(const msgcodec::FragmentView& fragment) const;
+    static uint64_t DeclaredPieceCount(const msgcodec::FragmentView& fragment);
+    static bool PieceFitsDeclaredTotal(const msgcodec::FragmentView& fragment);
     bool DecompressPayload(uint32_t h, uint32_t n);
 
     uint8_t _key[msgcodec::kPacketKeySize] = {};

@@ -70,6 +70,11 @@ std::unique_ptr<CMsgPacket> PacketReassembler::Add(const uint8_t* fragment, size
         return nullptr;
     }
     if (it == _packets.end()) {
+        // A fragment its new packet would refuse makes no packet: no buffer is made for it.
+        if (!CMsgPacket::CanStartWith(view)) {
+            result = FragmentOutcome::kRefused;
+            return nullptr;
+        }
         it = Create(key, view.assembled);
         if (it == _packets.end()) {
             result = FragmentOutcome::kOverLimit;
