@@ -14,7 +14,10 @@ namespace hostos {
 
 bool openWithDesktop(const std::string& text) {
     std::string program = "xdg-open";
-    std::string argument = text;
+    // xdg-open takes every argument that begins with "-" as an option and refuses "--", so such a text
+    // goes as a path relative to the current directory: no URL scheme begins with "-", so a file is all
+    // it can name.
+    std::string argument = !text.empty() && text[0] == '-' ? "./" + text : text;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {

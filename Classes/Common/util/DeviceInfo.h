@@ -13,6 +13,7 @@ int getBatteryLevel();
 double getUnavailableDeviceNumber();
 std::string getUnavailableDeviceText();
 
-// Hands `text` to the desktop's opener as its one argument (no shell reads it); false when no opener
-// could be started.
+// Hands `text` to the desktop's opener as its one argument (no shell reads it, and a text beginning with
+// "-" goes as a relative path, "./" and the text, never as an option); false when no opener could be
+// started.
 bool shellOpen(const std::string& text);
