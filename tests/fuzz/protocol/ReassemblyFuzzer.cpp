@@ -28,8 +28,15 @@ class Input {
     Input(const uint8_t* data, size_t size) : _data(data), _size(size) {}
     bool Empty() const { return _at >= _size; }
     uint8_t Byte() { return _at < _size ? _data[_at++] : 0; }
-    uint32_t U16() { return Byte() | (static_cast<uint32_t>(Byte()) << 8); }
-    uint32_t U32() { return U16() | (U16() << 16); }
+    // Little-endian; each byte is read in its own statement, since the operands of | are unordered.
+    uint32_t U16() {
+        const uint32_t low = Byte();
+        return low | static_cast<uint32_t>(Byte()) << 8;
+    }
+    uint32_t U32() {
+        const uint32_t low = U16();
+        return low | U16() << 16;
+    }
     Bytes Take(size_t n) {
         Bytes out(n, 0);
         const size_t have = std::min(n, _size - std::min(_at, _size));
