@@ -44,13 +44,13 @@ class Schedule {
 
     // Group g (4 to 19). _x holds W[t-16 .. t-1], four words each.
     __attribute__((always_inline)) void group(int g) {
-        const __m128i w16 = _x[g & 3];                // W[t-16 .. t-13]
-        const __m128i w12 = _x[(g + 1) & 3];          // W[t-12 .. t-9]
-        const __m128i w8 = _x[(g + 2) & 3];           // W[t-8 .. t-5]
-        const __m128i w4 = _x[(g + 3) & 3];           // W[t-4 .. t-1]
-        const __m128i w14 = _mm_castpd_si128(         // W[t-14 .. t-11]
+        const __m128i w16 = _x[g & 3];         // W[t-16 .. t-13]
+        const __m128i w12 = _x[(g + 1) & 3];   // W[t-12 .. t-9]
+        const __m128i w8 = _x[(g + 2) & 3];    // W[t-8 .. t-5]
+        const __m128i w4 = _x[(g + 3) & 3];    // W[t-4 .. t-1]
+        const __m128i w14 = _mm_castpd_si128(  // W[t-14 .. t-11]
             _mm_shuffle_pd(_mm_castsi128_pd(w16), _mm_castsi128_pd(w12), 1));
-        const __m128i w3 = _mm_srli_si128(w4, 4);     // W[t-3 .. t-1], 0
+        const __m128i w3 = _mm_srli_si128(w4, 4);  // W[t-3 .. t-1], 0
         __m128i w = rotateLeft1(_mm_xor_si128(_mm_xor_si128(w16, w14), _mm_xor_si128(w8, w3)));
         // The last word needs W[t], known only now: rotation distributes over the xor.
         w = _mm_xor_si128(w, rotateLeft1(_mm_slli_si128(w, 12)));

@@ -54,8 +54,8 @@ SHA1_TARGET void allSteps(Lanes& l, std::integer_sequence<int, G...>) {
 }  // namespace
 
 __attribute__((target("sha,sse4.1,ssse3"))) void compressShaInstructions(std::uint32_t* state,
-                                                                          const std::uint8_t* data,
-                                                                          std::size_t blocks) {
+                                                                         const std::uint8_t* data,
+                                                                         std::size_t blocks) {
     // Reverses the bytes of the whole vector: each word becomes big-endian and word 0 the top lane.
     const __m128i reverse = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
     Lanes l;
@@ -65,8 +65,8 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compressShaInstructions(std::ui
         const __m128i abcdBefore = l.abcd;
         const __m128i eBefore = l.e0;
         for (int i = 0; i < 4; ++i) {
-            l.message[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)),
-                                            reverse);
+            l.message[i] =
+                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)), reverse);
         }
         allSteps(l, std::make_integer_sequence<int, 20>{});
         l.e0 = _mm_sha1nexte_epu32(l.previous, eBefore);
