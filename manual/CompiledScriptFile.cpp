@@ -5,17 +5,16 @@
 
 #include "manual/LittleEndian.h"
 
+// The whole of XXH3 compiled in here: the checksum runs over every byte of every compiled script loaded.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace {
 const unsigned char kMagic[4] = {0x89, 'J', 'S', 'C'};
 }  // namespace
 
 uint64_t compiledScriptChecksum(const unsigned char* bytes, size_t length) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (size_t i = 0; i < length; ++i) {
-        hash ^= bytes[i];
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
+    return XXH3_64bits(bytes, length);
 }
 
 std::vector<unsigned char> wrapCompiledScript(const unsigned char* stencil, size_t length) {

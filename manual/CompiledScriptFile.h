@@ -6,7 +6,7 @@
 //   0       4     magic "\x89JSC"
 //   4       4     format version (little-endian), kCompiledScriptFormatVersion
 //   8       8     payload length in bytes (little-endian)
-//   16      8     FNV-1a 64-bit checksum of the payload (little-endian)
+//   16      8     XXH3 64-bit checksum of the payload, seed 0 (little-endian)
 //   24      n     payload: the stencil bytes
 #pragma once
 
@@ -14,7 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-constexpr uint32_t kCompiledScriptFormatVersion = 1;
+// Version 1 had an FNV-1a checksum; its files are refused like those of any other version.
+constexpr uint32_t kCompiledScriptFormatVersion = 2;
 constexpr size_t kCompiledScriptHeaderSize = 24;
 
 uint64_t compiledScriptChecksum(const unsigned char* bytes, size_t length);

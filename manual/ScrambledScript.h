@@ -1,4 +1,4 @@
-// The scrambled compiled-script container (".qmx"). Its payload, once unscrambled and unpacked with zlib,
+// The scrambled compiled-script container (".qmx"). Its payload, once unscrambled and unpacked (zlib form),
 // holds exactly the bytes of a ".jsc" file. All integers are little-endian:
 //
 //   offset  size  field
@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "manual/ByteBuffer.h"
+
 constexpr size_t kScrambledHeaderSize = 18;
 // Largest unpacked size accepted; compiled scripts are far smaller.
 constexpr uint32_t kMaxUnpackedScriptSize = 256u << 20;
@@ -27,6 +29,8 @@ constexpr uint64_t kMaxZlibExpansion = 1032;
 // file length) gives one zero byte. False for a short file, a wrong signature, a payload offset beyond
 // the end, a failed length check, a declared size that n bytes cannot produce or beyond the cap, and a
 // zlib failure or size mismatch; output is then unspecified.
+[[nodiscard]] bool decodeScrambledBytecode(unsigned char* bytes, size_t length, ByteBuffer& output);
+// The same into a byte list (zeroed first; the loader uses the form above).
 [[nodiscard]] bool decodeScrambledBytecode(unsigned char* bytes, size_t length,
                                            std::vector<unsigned char>& output);
 
@@ -35,3 +39,7 @@ constexpr uint64_t kMaxZlibExpansion = 1032;
 // final running value. False when plain is too large or zlib fails.
 [[nodiscard]] bool encodeScrambledBytecode(const unsigned char* plain, size_t length, uint16_t lowKeyBits,
                                            std::vector<unsigned char>& container);
+
+// The container for a zlib stream of n bytes (taken as it is, valid or not) that declares unpackedSize.
+void wrapScrambledPayload(const unsigned char* stream, size_t n, uint32_t unpackedSize, uint16_t lowKeyBits,
+                          std::vector<unsigned char>& container);

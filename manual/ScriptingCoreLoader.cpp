@@ -30,7 +30,7 @@ bool readScrambledForm(JSContext* cx, const std::string& name, JS::MutableHandle
         return false;
     }
     cocos2d::Data data = files->getDataFromFile(name);
-    std::vector<unsigned char> unpacked;
+    ByteBuffer unpacked;
     if (data.isNull() || !decodeScrambledBytecode(data.getBytes(), data.getSize(), unpacked)) {
         return false;
     }

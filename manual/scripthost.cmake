@@ -7,7 +7,8 @@ add_library(scriptformat STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ScrambledScript.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HostLogBuffer.cpp)
 target_include_directories(scriptformat PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(scriptformat PUBLIC ZLIB::ZLIB)
+target_include_directories(scriptformat PRIVATE ${XXHASH_INCLUDE_DIRS})
+target_link_libraries(scriptformat PUBLIC ZLIB::ZLIB PkgConfig::LIBDEFLATE)
 
 add_library(scriptengine STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ScriptEngineProcess.cpp

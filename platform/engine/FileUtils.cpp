@@ -174,19 +174,26 @@ Data FileUtils::getDataFromFile(const std::string& filename) const {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Data();
     struct stat info;
-    std::vector<unsigned char> bytes;
+    ByteVector bytes;
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     if (ok) {
-        // The size is a hint only: a file may grow or shrink while it is read (or report 0, as /proc does).
-        bytes.reserve(static_cast<size_t>(info.st_size));
+        // One read into a buffer of the file's size, and one more that finds the end. The size is a hint
+        // only: a file may shrink or grow while it is read (or report 0, as /proc does), so what lies
+        // beyond it is read in chunks and appended.
+        bytes.resize(static_cast<size_t>(info.st_size));
+        size_t filled = 0;
         unsigned char chunk[65536];
         for (;;) {
-            ssize_t got = ::read(fd, chunk, sizeof chunk);
+            const bool beyond = filled == bytes.size();
+            unsigned char* into = beyond ? chunk : bytes.data() + filled;
+            ssize_t got = ::read(fd, into, beyond ? sizeof chunk : bytes.size() - filled);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) ok = false;
             if (got <= 0) break;
-            bytes.insert(bytes.end(), chunk, chunk + got);
+            if (beyond) bytes.insert(bytes.end(), chunk, chunk + got);
+            filled += static_cast<size_t>(got);
         }
+        bytes.resize(filled);
     }
     ::close(fd);
     return ok ? Data(std::move(bytes)) : Data();

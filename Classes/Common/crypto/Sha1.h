@@ -15,8 +15,6 @@ class Sha1State {
     void finish(std::uint8_t* out);
 
   private:
-    void compress(const std::uint8_t* block);
-
     std::uint32_t count_[2] = {0, 0};  // message bytes, low word first
     std::uint32_t state_[5] = {0, 0, 0, 0, 0};
     std::uint8_t buffer_[64] = {};

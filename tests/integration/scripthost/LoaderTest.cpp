@@ -132,6 +132,27 @@ TEST_F(LoaderTest, DamagedOrForeignContainersAndFilesFallBack) {
     }
 }
 
+// Files of the first format version (FNV-1a checksum) are refused like those of any other version, so
+// the next form is used; packed into a container they no longer load either.
+TEST_F(LoaderTest, CompiledFilesOfTheFirstFormatVersionFallBack) {
+    writeSource();
+    writeCompiled();
+    std::vector<unsigned char> jsc = readFile("a.jsc");
+    uint64_t fnv = 0xcbf29ce484222325ull;
+    for (size_t i = 24; i < jsc.size(); ++i) {
+        fnv = (fnv ^ jsc[i]) * 0x100000001b3ull;
+    }
+    storeLittleEndian32(jsc.data() + 4, 1);
+    storeLittleEndian64(jsc.data() + 16, fnv);
+    writeFile("a.jsc", std::string(jsc.begin(), jsc.end()));
+    EXPECT_EQ(load(), "js");
+
+    packFixture("a.jsc", "a.qmx", /*raw=*/true);
+    ASSERT_EQ(std::remove(path("a.jsc").c_str()), 0);
+    host->cleanAllScript();
+    EXPECT_EQ(load(), "js");
+}
+
 TEST_F(LoaderTest, PathWithoutExtensionUnderADottedDirectoryFindsItsOwnCompiledForm) {
     compileFixture("res.old/main", "loadedFrom = 'res.old/main.jsc';", "res.old/main.jsc");
     compileFixture("res.jsc", "loadedFrom = 'res.jsc';", "res.jsc");

@@ -1,12 +1,14 @@
 // MD5 and SHA-1 against the standards' own vectors, against Python's hashlib around the padding edges,
-// and fed in parts against one-shot.
+// and fed in parts against one-shot. The SHA-1 cases run on each compression path this processor has.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Classes/Common/crypto/Md5.h"
 #include "Classes/Common/crypto/Sha1.h"
+#include "Classes/Common/crypto/Sha1Compress.h"
 #include "tests/unit/crypto/ReferenceRunner.h"
 
 namespace {
@@ -23,6 +25,26 @@ std::string sha1Of(const std::string& data) {
     sha1Digest(digest, data.data(), data.size());
     return toHex(digest, sizeof digest);
 }
+
+// Every SHA-1 path this processor can run, the portable one first.
+std::vector<sha1::Path> sha1Paths() {
+    std::vector<sha1::Path> paths = {sha1::Path::Portable};
+    if (sha1::shaInstructionsAvailable()) {
+        paths.push_back(sha1::Path::ShaInstructions);
+    }
+    return paths;
+}
+
+const char* nameOf(sha1::Path path) {
+    return path == sha1::Path::Portable ? "portable" : "SHA instructions";
+}
+
+// Forces one path for the digests of its scope.
+class ForcedSha1Path {
+  public:
+    explicit ForcedSha1Path(sha1::Path path) { EXPECT_TRUE(sha1::forcePath(path)); }
+    ~ForcedSha1Path() { sha1::resetPath(); }
+};
 
 struct Vector {
     std::string input;
@@ -54,8 +76,32 @@ TEST(Sha1, MatchesTheFips180Vectors) {
          "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
         {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
     };
-    for (const Vector& v : vectors) {
-        EXPECT_EQ(sha1Of(v.input), v.digest) << v.input.size() << " bytes";
+    for (sha1::Path path : sha1Paths()) {
+        ForcedSha1Path forced(path);
+        for (const Vector& v : vectors) {
+            EXPECT_EQ(sha1Of(v.input), v.digest) << v.input.size() << " bytes, " << nameOf(path);
+        }
+    }
+}
+
+// Long inputs at every alignment, so that runs of many blocks straight from the caller's memory and
+// partial blocks before and after them are covered on each path.
+TEST(Sha1, LongUnalignedInputsMatchHashlibOnEachPath) {
+    std::string data;
+    for (int i = 0; i < 20000; ++i) {
+        data += static_cast<char>((i * 2654435761u) >> 13);
+    }
+    for (std::size_t offset : {0u, 1u, 3u, 61u}) {
+        for (std::size_t length : {64u * 3, 64u * 100 + 5, 19937u}) {
+            const std::string part = data.substr(offset, length);
+            bool ok = false;
+            const std::string expected = toHex(testref::runReference({"digest", "sha1", toHex(part)}, ok));
+            ASSERT_TRUE(ok);
+            for (sha1::Path path : sha1Paths()) {
+                ForcedSha1Path forced(path);
+                EXPECT_EQ(sha1Of(part), expected) << offset << "+" << length << ", " << nameOf(path);
+            }
+        }
     }
 }
 
@@ -70,8 +116,12 @@ TEST(Digests, AgreeWithHashlibAroundThePaddingEdges) {
         bool ok = false;
         EXPECT_EQ(md5Of(data), toHex(testref::runReference({"digest", "md5", toHex(data)}, ok))) << length;
         EXPECT_TRUE(ok);
-        EXPECT_EQ(sha1Of(data), toHex(testref::runReference({"digest", "sha1", toHex(data)}, ok))) << length;
+        const std::string expected = toHex(testref::runReference({"digest", "sha1", toHex(data)}, ok));
         EXPECT_TRUE(ok);
+        for (sha1::Path path : sha1Paths()) {
+            ForcedSha1Path forced(path);
+            EXPECT_EQ(sha1Of(data), expected) << length << ", " << nameOf(path);
+        }
     }
 }
 
@@ -83,7 +133,7 @@ TEST(Digests, DataFedInPartsGivesTheOneShotDigest) {
     for (std::size_t part : {1u, 7u, 63u, 64u, 65u, 200u}) {
         Md5Context md5;
         md5.reset();
-        Sha1State sha1;
+        Sha1State sha1;  // the path chosen from the processor's features
         sha1.start();
         for (std::size_t offset = 0; offset < data.size(); offset += part) {
             md5.update(data.data() + offset, std::min(part, data.size() - offset));
