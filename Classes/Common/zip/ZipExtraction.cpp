@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -74,6 +75,7 @@ class Extraction {
             if (!zipEntryPath(entry.storedName, (info.flag & kUtf8NameFlag) != 0, entry.target, reason)) {
                 return fail(entry.storedName, reason);
             }
+            if (root_.size() + entry.target.path.size() >= PATH_MAX) return fail(entry.storedName, "name too long");
             if (info.flag & kEncryptedFlag) return fail(entry.storedName, "encrypted");
             entry.size = entry.target.folder ? 0 : info.uncompressed_size;
             if (!entry.target.folder) {
