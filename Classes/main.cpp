@@ -1,8 +1,10 @@
 // Process entry: the command line (the arguments after the program name, joined by single spaces) becomes
-// the one argument of the command-line store, then the application loop runs until the window closes.
+// the one argument of the command-line store, then the application loop runs until the window closes;
+// the directory watcher (if anything started it) is stopped once the loop is over.
 #include <string>
 
 #include "Classes/Common/argv/c_SystemArgv.h"
+#include "Classes/DirectoryWatch.h"
 #include "Classes/WinAppDelegate.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +22,8 @@ int main(int argc, char** argv) {
     {
         WinAppDelegate app;
         result = app.run();
+        // No watcher thread may post into a loop that has ended.
+        stopDirectoryWatch();
     }
     return result;
 }

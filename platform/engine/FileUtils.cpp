@@ -169,10 +169,17 @@ bool FileUtils::isDirectoryExist(const std::string& dirPath) const {
 bool FileUtils::isAbsolutePath(const std::string& path) const { return !path.empty() && path[0] == '/'; }
 
 Data FileUtils::getDataFromFile(const std::string& filename) const {
+    Data data;
+    (void)getContents(filename, &data);
+    return data;
+}
+
+FileUtils::Status FileUtils::getContents(const std::string& filename, Data* data) const {
+    data->clear();
     std::string path = fullPathForFilename(filename);
-    if (path.empty()) return Data();
+    if (!isRegularFile(path)) return Status::NotExists;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Data();
+    if (fd < 0) return errno == ENOENT ? Status::NotExists : Status::OpenFailed;
     struct stat info;
     ByteVector bytes;
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
@@ -196,7 +203,9 @@ Data FileUtils::getDataFromFile(const std::string& filename) const {
         bytes.resize(filled);
     }
     ::close(fd);
-    return ok ? Data(std::move(bytes)) : Data();
+    if (!ok) return Status::ReadFailed;
+    data->buffer() = std::move(bytes);
+    return Status::OK;
 }
 
 std::string FileUtils::getStringFromFile(const std::string& filename) const {

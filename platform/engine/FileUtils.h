@@ -37,6 +37,10 @@ public:
 
     // Whole file through the search paths; Data::isNull() for a missing, unreadable or empty file.
     Data getDataFromFile(const std::string& filename) const;
+    // The same with a status that tells an empty file (OK, no bytes) from a missing one (NotExists: no
+    // regular file of that name) and from one that cannot be opened or read; `data` is cleared on failure.
+    enum class Status { OK = 0, NotExists, OpenFailed, ReadFailed };
+    Status getContents(const std::string& filename, Data* data) const;
     std::string getStringFromFile(const std::string& filename) const;
     // Writes through a temporary file and a rename, so a good file is never left half-written.
     bool writeDataToFile(const Data& data, const std::string& fullPath) const;

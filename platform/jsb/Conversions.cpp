@@ -82,6 +82,14 @@ bool jsval_to_int32(JSContext* cx, JS::HandleValue value, int32_t* out) {
     return integerOf(cx, value, out, [](double number) { return JS::ToInt32(number); });
 }
 
+bool jsval_to_int32_out_of_range_min(JSContext* cx, JS::HandleValue value, int32_t* out) {
+    return integerOf(cx, value, out, [](double number) {
+        const double truncated = std::trunc(number);
+        return truncated >= -2147483648.0 && truncated <= 2147483647.0 ? static_cast<int32_t>(truncated)
+                                                                       : INT32_MIN;
+    });
+}
+
 bool jsval_to_uint32(JSContext* cx, JS::HandleValue value, uint32_t* out) {
     return integerOf(cx, value, out, [](double number) { return JS::ToUint32(number); });
 }

@@ -36,6 +36,9 @@ inline JS::Value utf8ToJsValueOrNull(JSContext* cx, std::string_view text) {
 JSB_MUST_CHECK bool jsval_to_number(JSContext* cx, JS::HandleValue value, double* out);
 JSB_MUST_CHECK bool jsval_to_int32(JSContext* cx, JS::HandleValue value, int32_t* out);
 JSB_MUST_CHECK bool jsval_to_uint32(JSContext* cx, JS::HandleValue value, uint32_t* out);
+// Truncation toward zero as the original platform's C conversion does it: a value outside the signed
+// 32-bit range (either side) gives -2^31 instead of wrapping.
+JSB_MUST_CHECK bool jsval_to_int32_out_of_range_min(JSContext* cx, JS::HandleValue value, int32_t* out);
 // The low 16 bits of the int32 form, without a range check (port numbers).
 JSB_MUST_CHECK bool jsval_to_uint16(JSContext* cx, JS::HandleValue value, uint16_t* out);
 JSB_MUST_CHECK bool jsval_to_int64(JSContext* cx, JS::HandleValue value, int64_t* out);
