@@ -485,6 +485,9 @@ class Server(ThreadingHTTPServer):
 
     def get_request(self):
         sock, address = self.socket.accept()
+        # Headers and body go out in separate writes: without this, Nagle's algorithm holds the second one
+        # back until the client's delayed acknowledgement.
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         if self.context is not None:
             # The handshake runs on the connection's own thread (Handler.setup), so a client that never
             # completes it cannot stall the accepting thread.
@@ -506,6 +509,14 @@ def make_server(spec):
     return Server(context)
 
 
+def answer(text):
+    """One answer line; a driver that has gone away already is no error."""
+    try:
+        print(text, flush=True)
+    except OSError:
+        pass
+
+
 def main():
     specs = sys.argv[1:] or ["plain"]
     servers = [make_server(spec) for spec in specs]
@@ -518,16 +529,15 @@ def main():
             continue
         if words[0] == "release" and len(words) == 2:
             STATE.release(words[1])
-            print("OK", flush=True)
+            answer("OK")
         elif words[0] == "connections":
-            print("OK %d" % STATE.connections(), flush=True)
+            answer("OK %d" % STATE.connections())
         elif words[0] == "quit":
-            print("OK", flush=True)
+            answer("OK")
             break
         else:
-            print("ERR unknown command", flush=True)
+            answer("ERR unknown command")
     STATE.cleanup()
-    sys.stdout.flush()
     os._exit(0)
 
 
