@@ -86,7 +86,7 @@ std::string saveBody(downloader::DownloadInfo& info, const SaveRule& rule) {
     const std::string path = downloader::savePathFor(info.url(), rule.pathOrSubDir, rule.pathIsFile,
                                                      rule.useOriginName, &reason);
     if (path.empty()) {
-        info.setFailure(-1, "cannot save " + info.url() + ": " + reason);
+        info.setFailure(-1, "cannot save the download: " + reason);
         return {};
     }
     std::vector<unsigned char>& data = *info.data();
@@ -101,7 +101,10 @@ c_Downloader::DownloadCompleteCallback completionCallable(std::shared_ptr<JSFunc
                                                           SaveRule rule) {
     return [function, rule](downloader::DownloadInfo& info) {
         (void)function->invokeAnyValue([&info, &rule](JSContext* cx, JS::MutableHandleValue argument) {
-            const std::string saved = info.data() != nullptr ? saveBody(info, rule) : std::string();
+            // A NUL in the URL or path is the save's refusal (-1), whatever the engine made of the URL.
+            const bool refused = info.url().find('\0') != std::string::npos ||
+                                 rule.pathOrSubDir.find('\0') != std::string::npos;
+            const std::string saved = info.data() != nullptr || refused ? saveBody(info, rule) : std::string();
             argument.set(downloadInfoToJsObject(cx, info, saved));
         });
     };
