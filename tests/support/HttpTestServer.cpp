@@ -59,6 +59,11 @@ HttpTestServer::HttpTestServer() {
 
 HttpTestServer::~HttpTestServer() = default;
 
+HttpTestServer& HttpTestServer::shared() {
+    static HttpTestServer server;
+    return server;
+}
+
 std::string HttpTestServer::url(const std::string& path) const { return loopbackUrl(_plainPort, "http", path); }
 
 std::string HttpTestServer::tlsUrl(const std::string& path) const { return loopbackUrl(_tlsPort, "https", path); }

@@ -15,6 +15,8 @@ class HttpTestServer {
 public:
     HttpTestServer();
     ~HttpTestServer();
+    // One server for the whole test process, started on first use and stopped at exit.
+    static HttpTestServer& shared();
     HttpTestServer(const HttpTestServer&) = delete;
     HttpTestServer& operator=(const HttpTestServer&) = delete;
 

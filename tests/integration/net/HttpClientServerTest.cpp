@@ -30,11 +30,6 @@ using httptest::RunToEnd;
 
 class HttpClientServerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server = new HttpTestServer(); }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(server->started());
         hostos::setTlsCaFile(HttpTestServer::caFile());
@@ -57,13 +52,11 @@ protected:
         return recorder->Joined();
     }
 
-    static HttpTestServer* server;
+    HttpTestServer* const server = &HttpTestServer::shared();
     std::unique_ptr<CHttpClient> client;
     std::unique_ptr<Recorder> recorder;
     testfs::TempDirectory dir;
 };
-
-HttpTestServer* HttpClientServerTest::server = nullptr;
 
 // --- memory and file transfers, plain and TLS ---
 
