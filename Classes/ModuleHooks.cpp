@@ -3,6 +3,7 @@
 
 #include "Classes/ClientBindings.h"
 #include "Classes/Common/argv/c_SystemArgvBinding.h"
+#include "Classes/Common/net/c_DownloaderBinding.h"
 #include "Classes/PendingModules.h"
 #include "manual/ScriptingCore.h"
 #include "manual/jsb_pc_auto.h"

@@ -1,5 +1,4 @@
 // Placeholders for modules not in this build.
 #include "Classes/PendingModules.h"
 
-void register_c_Downloader(JSContext*, JS::HandleObject) {}
 void register_all_IMDispatchMsgNode(JSContext*, JS::HandleObject) {}

@@ -4,5 +4,4 @@
 
 #include <jsapi.h>
 
-void register_c_Downloader(JSContext* cx, JS::HandleObject global);
 void register_all_IMDispatchMsgNode(JSContext* cx, JS::HandleObject global);

@@ -4,6 +4,7 @@
 
 #include <js/CharacterEncoding.h>
 #include <js/Conversions.h>
+#include <js/PropertyAndElement.h>
 #include <js/String.h>
 #include <jsapi.h>
 
@@ -102,6 +103,29 @@ bool jsval_to_uint16(JSContext* cx, JS::HandleValue value, uint16_t* out) {
 
 bool jsval_to_int64(JSContext* cx, JS::HandleValue value, int64_t* out) {
     return integerOf(cx, value, out, [](double number) { return JS::ToInt64(number); });
+}
+
+JS::Value stringMapToJsObject(JSContext* cx, const std::map<std::string, std::string>& map) {
+    JS::RootedObject object(cx, JS_NewPlainObject(cx));
+    if (!object) {
+        JS_ClearPendingException(cx);
+        return JS::NullValue();
+    }
+    for (const auto& [key, value] : map) {
+        // Keys are taken byte for byte (Latin-1), values as UTF-8.
+        JS::RootedString name(cx, JS_NewStringCopyN(cx, key.data(), key.size()));
+        JS::RootedId id(cx);
+        if (!name || !JS_StringToId(cx, name, &id)) {
+            JS_ClearPendingException(cx);
+            return JS::NullValue();
+        }
+        JS::RootedValue text(cx, utf8ToJsValueOrNull(cx, value));
+        if (!JS_DefinePropertyById(cx, object, id, text, JSPROP_ENUMERATE | JSPROP_PERMANENT)) {
+            JS_ClearPendingException(cx);
+            return JS::NullValue();
+        }
+    }
+    return JS::ObjectValue(*object);
 }
 
 bool int64_to_jsval(JSContext* cx, int64_t number, JS::MutableHandleValue out) {

@@ -12,6 +12,7 @@
 #include <js/Value.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,11 @@ JSB_MUST_CHECK bool jsval_to_int32_out_of_range_min(JSContext* cx, JS::HandleVal
 // The low 16 bits of the int32 form, without a range check (port numbers).
 JSB_MUST_CHECK bool jsval_to_uint16(JSContext* cx, JS::HandleValue value, uint16_t* out);
 JSB_MUST_CHECK bool jsval_to_int64(JSContext* cx, JS::HandleValue value, int64_t* out);
+
+// A new object with one enumerable, permanent property per key (named by the key's bytes, one character
+// each) holding the value as UTF-8 text, or null where the value is not valid UTF-8. Null on failure, with
+// no exception left pending.
+JS::Value stringMapToJsObject(JSContext* cx, const std::map<std::string, std::string>& map);
 
 // 64-bit counters as decimal strings. False with an exception pending (out of memory).
 JSB_MUST_CHECK bool int64_to_jsval(JSContext* cx, int64_t number, JS::MutableHandleValue out);

@@ -38,3 +38,29 @@ bool JSFunctionWrapper::invoke(const JS::HandleValueArray& args, JS::MutableHand
     }
     return true;
 }
+
+bool JSFunctionWrapper::invokeAnyValue(const ArgumentMaker& makeArgument) {
+    if (!isValid()) return false;
+    JSContext* cx = cx_;
+    JS::RootedValue function(cx, function_.get());
+    JS::RootedObject self(cx, this_.get());
+    JS::RootedObject realmObject(cx);
+    if (function.isObject()) {
+        realmObject = &function.toObject();
+    } else if (self) {
+        realmObject = self;
+    } else {
+        realmObject = JS::CurrentGlobalOrNull(cx);
+    }
+    if (!realmObject) return false;
+    JSAutoRealm realm(cx, realmObject);
+    // From here on this wrapper may be destroyed (by makeArgument or the call): only the copies are used.
+    JS::RootedValueArray<1> args(cx);
+    makeArgument(cx, args[0]);
+    JS::RootedValue rval(cx);
+    if (!JS_CallFunctionValue(cx, self, function, args, &rval)) {
+        jsb::reportPendingException(cx);
+        return false;
+    }
+    return true;
+}

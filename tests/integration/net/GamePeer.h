@@ -2,12 +2,11 @@
 // peer listens on 127.0.0.1 and an ephemeral port, and each command gets one answer line.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
+
+#include "tests/support/PeerProcess.h"
 
 class GamePeer {
 public:
@@ -25,12 +24,7 @@ public:
     std::string Must(const std::string& line);
 
 private:
-    std::string ReadLine();
-
-    pid_t _pid = -1;
-    FILE* _in = nullptr;
-    int _out = -1;
-    std::string _pending;
+    PeerProcess _process;
     uint16_t _port = 0;
 };
 

@@ -102,6 +102,34 @@ TEST_F(FunctionWrapperTest, NonFunctionCallsNothing) {
     EXPECT_FALSE(JS_IsExceptionPending(cx()));
 }
 
+// invokeAnyValue: the argument is made in the callback's realm just before the call, a value that is not a
+// function raises the engine's TypeError (reported, nothing left pending), and a torn-down wrapper makes
+// and calls nothing.
+TEST_F(FunctionWrapperTest, InvokeAnyValueRaisesForANonFunction) {
+    EXPECT_EQ(eval("var self = { got: [] }; function take(v) { this.got.push(v); } var notAFunction = 5; 1"), "1");
+    std::vector<std::string> reported;
+    jsb::setPendingExceptionReporter(
+        [&reported](JSContext* failing) { reported.push_back(takePendingExceptionText(failing)); });
+    int made = 0;
+    auto argumentMaker = [&made](JSContext*, JS::MutableHandleValue argument) { argument.setInt32(++made); };
+
+    auto function = wrap("take", "self");
+    EXPECT_TRUE(function->invokeAnyValue(argumentMaker));
+    EXPECT_EQ(eval("self.got.join()"), "1");
+
+    auto notFunction = wrap("notAFunction", "self");
+    EXPECT_FALSE(notFunction->invokeAnyValue(argumentMaker));
+    EXPECT_FALSE(JS_IsExceptionPending(cx()));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("TypeError"), std::string::npos) << reported[0];
+    EXPECT_EQ(made, 2) << "the argument is made before the call fails";
+
+    jsb::dropAllLinks(cx());
+    EXPECT_FALSE(function->invokeAnyValue(argumentMaker));
+    EXPECT_EQ(made, 2);
+    jsb::setPendingExceptionReporter({});
+}
+
 TEST_F(FunctionWrapperTest, CallbackMayDestroyItsOwnWrapper) {
     ASSERT_TRUE(JS_DefineFunction(cx(), global(), "dropHeldCallback", dropHeldCallback, 0, 0));
     EXPECT_EQ(eval("function replaceMe() { dropHeldCallback(); gc(); return 'done'; } 1"), "1");
