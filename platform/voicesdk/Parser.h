@@ -1,0 +1,24 @@
+// The inside of a parser handle: its fields in the order they were set, and the process-wide count of
+// live parsers. Only this library looks inside a handle.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#include "platform/voicesdk/VoiceServiceControl.h"
+#include "platform/voicesdk/yvpacket.h"
+
+struct yv_parser {
+    voicesdk::control::Fields fields;
+};
+
+namespace voicesdk {
+
+// A new parser holding these fields, or null when memory runs out.
+YV_PARSER makeParser(control::Fields fields);
+// Frees a parser (null is fine).
+void destroyParser(YV_PARSER parser);
+// The index-th field under the tag, or null.
+const control::Field* findField(YV_PARSER parser, uint8_t tag, int index);
+
+}  // namespace voicesdk
