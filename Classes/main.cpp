@@ -1,9 +1,11 @@
 // Process entry: the command line (the arguments after the program name, joined by single spaces) becomes
-// the one argument of the command-line store, then the application loop runs until the window closes.
+// the one argument of the command-line store, then the application loop runs until the window closes;
+// after it the voice SDK is released.
 #include <string>
 
 #include "Classes/Common/argv/c_SystemArgv.h"
 #include "Classes/WinAppDelegate.h"
+#include "voice/YVTool.h"
 
 int main(int argc, char** argv) {
     std::string commandLine;
@@ -21,5 +23,7 @@ int main(int argc, char** argv) {
         WinAppDelegate app;
         result = app.run();
     }
+    // The voice SDK's thread must be joined before static teardown destroys the answer queue it feeds.
+    YVSDK::YVTool::releaseAtExit();
     return result;
 }

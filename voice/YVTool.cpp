@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "platform/voicesdk/YVIM.h"
 #include "voice/JsonText.h"
@@ -67,19 +68,32 @@ YVTool::~YVTool() {
         releaseSDK();
     }
     m_isInit = false;
-    if (g_callBackFunc != nullptr) {
-        for (auto& entry : *g_callBackFunc) {
-            for (YAYACallBackObj* slot : entry.second) {
-                delete slot;
+    if (g_instance != this) {
+        // Another object's slots may be bound here: take them away so that none dangles. The registry
+        // belongs to the process-wide facade.
+        for (auto it = g_callBackFunc->begin(); it != g_callBackFunc->end();) {
+            std::vector<YAYACallBackObj*>& slots = it->second;
+            for (auto slot = slots.begin(); slot != slots.end();) {
+                if ((*slot)->target() == this) {
+                    delete *slot;
+                    slot = slots.erase(slot);
+                } else {
+                    ++slot;
+                }
             }
+            it = slots.empty() ? g_callBackFunc->erase(it) : std::next(it);
         }
-        delete g_callBackFunc;
-        g_callBackFunc = nullptr;
+        return;
     }
+    for (auto& entry : *g_callBackFunc) {
+        for (YAYACallBackObj* slot : entry.second) {
+            delete slot;
+        }
+    }
+    delete g_callBackFunc;
+    g_callBackFunc = nullptr;
     deleteRetiredSlots();
-    if (g_instance == this) {
-        g_instance = nullptr;
-    }
+    g_instance = nullptr;
 }
 
 bool YVTool::sendCmd(YaYaRequestBase& request) {
