@@ -2,4 +2,3 @@
 #include "Classes/PendingModules.h"
 
 void register_c_Downloader(JSContext*, JS::HandleObject) {}
-void register_all_IMDispatchMsgNode(JSContext*, JS::HandleObject) {}

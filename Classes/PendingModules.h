@@ -5,4 +5,3 @@
 #include <jsapi.h>
 
 void register_c_Downloader(JSContext* cx, JS::HandleObject global);
-void register_all_IMDispatchMsgNode(JSContext* cx, JS::HandleObject global);

@@ -5,7 +5,7 @@ add_library(appcore STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ClientBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PendingModules.cpp)
 target_include_directories(appcore PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(appcore PUBLIC launchsettings scripthost pcdevice sysargv_binding clientsocket_binding voice jsb engine)
+target_link_libraries(appcore PUBLIC launchsettings scripthost pcdevice sysargv_binding clientsocket_binding vavi_binding voice jsb engine)
 
 add_executable(gamehost ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(gamehost PRIVATE appcore)
