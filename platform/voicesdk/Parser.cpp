@@ -24,7 +24,7 @@ int addField(YV_PARSER parser, control::Field field) {
 
 }  // namespace
 
-YV_PARSER makeParser(control::Fields fields) {
+YV_PARSER newParser(control::Fields fields) {
     auto* parser = new (std::nothrow) yv_parser;
     if (parser == nullptr) {
         return nullptr;
@@ -82,7 +82,7 @@ using voicesdk::control::Field;
 extern "C" {
 
 YV_PARSER yvpacket_get_parser(void) {
-    return voicesdk::makeParser({});
+    return voicesdk::newParser({});
 }
 
 int parser_set_uint8(YV_PARSER parser, uint8_t tag, uint8_t value) {

@@ -15,7 +15,7 @@ struct yv_parser {
 namespace voicesdk {
 
 // A new parser holding these fields, or null when memory runs out.
-YV_PARSER makeParser(control::Fields fields);
+YV_PARSER newParser(control::Fields fields);
 // Frees a parser (null is fine).
 void destroyParser(YV_PARSER parser);
 // The index-th field under the tag, or null.

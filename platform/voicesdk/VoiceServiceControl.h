@@ -94,9 +94,13 @@ bool advanceClock(uint64_t milliseconds);
 // The service's time now, in milliseconds.
 uint64_t now();
 // Waits until the service has handled every command sent so far and every event due now, its callbacks
-// included; true at once when the service is not running. False on a time-out.
+// included. When the service is not running, waits until the threads of released runs have ended (one
+// released from inside its own answer ends after that callback). False on a time-out.
 bool waitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// A new parser holding the fields, set in order through the packet library's functions (as a request's
+// encoding would), or null when memory runs out. Free it, or hand it to YVIM_SendCmd.
+YV_PARSER makeParser(const Fields& fields);
 // The fields of a parser (empty for null), which stays as it is.
 Fields readParser(YV_PARSER parser);
 // Frees a parser that nobody else will free (one a request was encoded into but never sent).
