@@ -211,5 +211,29 @@ TEST_F(VoiceLibraryRunning, ReleaseFromInsideAnInjectedAnswer) {
     EXPECT_EQ(answers[0].cmdId, 0x40000u);
 }
 
+TEST(VoiceLibrary, TimedWorkRunsOnTheMonotonicClockToo) {
+    control::reset();
+    Recorder recorder;
+    auto dir = scratch("monotonic");
+    std::string file = (dir / "short.amr").string();
+    std::ofstream(file, std::ios::binary) << "#!AMR\n" << std::string(3, '\x7C');
+    ASSERT_EQ(YVIM_Init(&Recorder::callback, &recorder, 1, (dir / "data").string().c_str(), 0, 0), YVIM_OK);
+    ASSERT_EQ(send(0x19003, {Field::str(1, ""), Field::str(2, file), Field::str(3, "e")}), YVIM_OK);
+    // The 60 ms playback ends by itself; the bound only keeps a broken service from hanging the test.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool finished = false;
+    while (!finished && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::lock_guard<std::mutex> lock(recorder.mutex);
+        finished = !recorder.answers.empty();
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(YVIM_Release(), YVIM_OK);
+    ASSERT_EQ(recorder.answers.size(), 1u);
+    EXPECT_EQ(recorder.answers[0].cmdId, 0x19004u);
+    EXPECT_EQ(recorder.answers[0].number(1), 0u);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace voicesdktest
