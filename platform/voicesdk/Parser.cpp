@@ -2,6 +2,7 @@
 // answers hold a handful of fields, so a linear search by tag beats any map.
 #include "platform/voicesdk/Parser.h"
 
+#include <atomic>
 #include <new>
 #include <utility>
 

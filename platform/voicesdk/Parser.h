@@ -1,8 +1,7 @@
-// The inside of a parser handle: its fields in the order they were set, and the process-wide count of
-// live parsers. Only this library looks inside a handle.
+// The inside of a parser handle: its fields in the order they were set. Only this library looks inside a
+// handle, and every parser is made and freed through these functions, which keep the live count.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 
 #include "platform/voicesdk/VoiceServiceControl.h"

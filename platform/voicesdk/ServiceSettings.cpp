@@ -1,6 +1,7 @@
 // The process-wide test settings of the simulated service.
 #include "platform/voicesdk/ServiceSettings.h"
 
+#include <iterator>
 #include <utility>
 
 #include "platform/voicesdk/YVIM.h"
@@ -83,12 +84,18 @@ std::string ServiceSettings::recognitionText() {
 
 void ServiceSettings::recordCommand(control::Command command) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_commands.size() == kCommandLogLength) {
+        m_commands.pop_front();
+    }
     m_commands.push_back(std::move(command));
 }
 
 std::vector<control::Command> ServiceSettings::takeCommands() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return std::exchange(m_commands, {});
+    std::vector<control::Command> commands(std::make_move_iterator(m_commands.begin()),
+                                           std::make_move_iterator(m_commands.end()));
+    m_commands.clear();
+    return commands;
 }
 
 }  // namespace voicesdk

@@ -38,6 +38,8 @@ public:
     void setRecognitionText(std::string text);
     std::string recognitionText();
 
+    // Keeps the last kCommandLogLength accepted commands (a long run must not grow without bound).
+    static constexpr size_t kCommandLogLength = 4096;
     void recordCommand(control::Command command);
     std::vector<control::Command> takeCommands();
     void countCallback() { m_callbacks.fetch_add(1, std::memory_order_relaxed); }
@@ -49,7 +51,7 @@ private:
     std::map<uint32_t, std::deque<int>> m_refusals;
     std::map<control::Operation, std::deque<Failure>> m_failures;
     std::string m_recognitionText;
-    std::vector<control::Command> m_commands;
+    std::deque<control::Command> m_commands;
     std::atomic<uint64_t> m_callbacks{0};
 };
 

@@ -177,10 +177,14 @@ void VoiceService::stop() {
 }
 
 bool VoiceService::inject(uint32_t cmdId, const control::Fields& fields) {
+    return callThroughGate(cmdId, fields);
+}
+
+bool VoiceService::callThroughGate(uint32_t cmdId, control::Fields fields) {
     if (!m_gate.enter()) {
         return false;
     }
-    YV_PARSER parser = newParser(fields);
+    YV_PARSER parser = newParser(std::move(fields));
     ServiceSettings::instance().countCallback();
     m_callback(m_context, cmdId, parser, 0);
     m_gate.leave();
@@ -256,14 +260,7 @@ void VoiceService::schedule(uint64_t due, Event event) {
 }
 
 void VoiceService::deliver(uint32_t cmdId, control::Fields fields) {
-    if (!m_gate.enter()) {
-        return;
-    }
-    YV_PARSER parser = newParser(std::move(fields));
-    ServiceSettings::instance().countCallback();
-    m_callback(m_context, cmdId, parser, 0);
-    m_gate.leave();
-    destroyParser(parser);
+    callThroughGate(cmdId, std::move(fields));
 }
 
 void VoiceService::handle(uint32_t cmdId, YV_PARSER parser) {

@@ -113,7 +113,9 @@ private:
     void run();
     bool idleLocked() const;
     void schedule(uint64_t due, Event event);
-    // Sends one answer through the gate, on the service's thread.
+    // Calls the callback with a parser of the fields unless the gate is closed; false when it is.
+    bool callThroughGate(uint32_t cmdId, control::Fields fields);
+    // Sends one answer, on the service's thread.
     void deliver(uint32_t cmdId, control::Fields fields);
 
     void handle(uint32_t cmdId, YV_PARSER parser);

@@ -2,9 +2,9 @@
 // commands the service accepted, a callback count, the test clock, and reading parsers back.
 //
 // Settings are process-wide and survive YVIM_Release and YVIM_Init; reset() returns them to their
-// defaults. Every failure set here is used once, by the next operation of its kind. Nothing here may be
-// called from inside a callback of the library except injectAnswer, callbackCount and the parser helpers
-// (waitIdle and advanceClock wait for the service's thread, which runs the callbacks).
+// defaults. Every failure or refusal set here is used once, by the next operation of its kind (several
+// set for one kind are used in turn). waitIdle and advanceClock must not be called from inside a callback
+// of the library: they wait for the service's thread, which runs the callbacks.
 #pragma once
 
 #include <chrono>
@@ -82,7 +82,8 @@ bool injectAnswer(uint32_t cmdId, const Fields& fields);
 
 // Callbacks made since reset() (service answers and injected ones).
 uint64_t callbackCount();
-// The commands accepted since the last call (or reset()), in the order they were sent.
+// The commands accepted since the last call (or reset()), in the order they were sent; at most the last
+// 4096 are kept.
 std::vector<Command> takeReceivedCommands();
 
 // The test clock: from useTestClock(true) on, the service's time starts at 0 and moves only by
