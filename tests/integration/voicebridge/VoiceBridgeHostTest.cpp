@@ -97,30 +97,29 @@ TEST_F(VoiceBridgeHost, ScriptRoadThroughTheHost) {
     EXPECT_EQ(fs::file_size(savePath), fs::file_size(recordFile));
 
     // Speech recognition after a recording with option 1: speech_msg on result 0, err_msg otherwise.
-    control::setRecognitionText("\xE4\xBD\xA0\xE5\xA5\xBD \"world\"");
-    ASSERT_EQ(eval("node.startRecord(1, 'sp')"), "true");
-    advance(200);
-    ASSERT_EQ(eval("node.stopRecord(); 'stopped'"), "stopped");
-    advance(400);
-    EXPECT_EQ(
-        eval("var sp = texts.filter(function (t) { return JSON.parse(t).name === 'YVSDK_SPEECH_FINISH'; });"
-             "take(); same(sp[0], '{\"name\":\"YVSDK_SPEECH_FINISH\",\"result\":%d,\"url\":\"%s\","
-             "\"speech_msg\":\"%s\", \"ext\":\"%s\"}', [0, JSON.parse(sp[0]).url, "
-             "'\xE4\xBD\xA0\xE5\xA5\xBD \"world\"', 'sp'])"),
-        "ok");
-    control::setRecognitionText("");
-    ASSERT_EQ(eval("node.startRecord(1, 'sp2')"), "true");
-    advance(200);
-    ASSERT_EQ(eval("node.stopRecord(); 'stopped'"), "stopped");
-    advance(400);
-    EXPECT_EQ(
-        eval(
+    auto recognise = [this](const std::string& recognised, const std::string& ext) {
+        control::setRecognitionText(recognised);
+        EXPECT_EQ(eval("node.startRecord(1, '" + ext + "')"), "true");
+        advance(200);
+        EXPECT_EQ(eval("node.stopRecord(); 'stopped'"), "stopped");
+        advance(400);
+        return eval(
             "var sp = texts.filter(function (t) { return JSON.parse(t).name === 'YVSDK_SPEECH_FINISH'; });"
-            "take(); var o = JSON.parse(sp[0]); same(sp[0], '{\"name\":\"YVSDK_SPEECH_FINISH\",\"result\":%d,"
-            "\"url\":\"%s\",\"err_msg\":\"%s\", \"ext\":\"%s\"}', [o.result, o.url, o.err_msg, 'sp2']) + ' ' "
-            "+"
-            "(o.result !== 0) + ' ' + ('speech_msg' in o)"),
-        "ok true false");
+            "take(); var o = JSON.parse(sp[0]); sp.length");
+    };
+    const char* const kSpeech =
+        R"({"name":"YVSDK_SPEECH_FINISH","result":%d,"url":"%s","speech_msg":"%s", "ext":"%s"})";
+    const char* const kSpeechFailed =
+        R"({"name":"YVSDK_SPEECH_FINISH","result":%d,"url":"%s","err_msg":"%s", "ext":"%s"})";
+    ASSERT_EQ(recognise("\xE4\xBD\xA0\xE5\xA5\xBD \"world\"", "sp"), "1");
+    EXPECT_EQ(eval("same(sp[0], '" + std::string(kSpeech) +
+                   "', [0, o.url, '\xE4\xBD\xA0\xE5\xA5\xBD \"world\"', 'sp'])"),
+              "ok");
+    ASSERT_EQ(recognise("", "sp2"), "1");
+    EXPECT_EQ(eval("same(sp[0], '" + std::string(kSpeechFailed) +
+                   "', [o.result, o.url, o.err_msg, 'sp2']) + ' ' + "
+                   "(o.result !== 0) + ' ' + ('speech_msg' in o)"),
+              "ok true false");
     EXPECT_EQ(eval("failures.length"), "0");
 }
 
