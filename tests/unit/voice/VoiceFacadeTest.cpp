@@ -308,3 +308,35 @@ TEST_F(VoiceFacadeTest, ReleasingOrReinitialisingDuringADispatchTouchesNoRemoved
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VoiceFacadeTest, ReleaseAtExitStopsTheServiceSoNoAnswerArrivesAfterIt) {
+    init();
+    EXPECT_TRUE(control::injectAnswer(0x19015, {}));
+    YVTool::releaseAtExit();
+    EXPECT_FALSE(tool->isInit());
+    EXPECT_FALSE(control::injectAnswer(0x19015, {}));
+    YVTool::releaseAtExit();  // nothing to release: nothing happens
+    EXPECT_EQ(frame(), "CallBackFunc not find: 0x19015 ");  // queued before the release: still released
+}
+
+TEST(VoiceSyncQueue, PopsInOrderLeavesTheOutElementOnEmptyAndReleasesWhatIsLeft) {
+    const long live = ARef::liveCount();
+    {
+        CYVSyncQueue<YVMsgData> queue;
+        YVMsgData out{77, nullptr};
+        EXPECT_FALSE(queue.pop(out));
+        EXPECT_EQ(out.cmdId, 77);
+        queue.push({1, new RecordVoiceNotify()});
+        queue.push({2, new RecordVoiceNotify()});
+        queue.push({3, new RecordVoiceNotify()});
+        ASSERT_TRUE(queue.pop(out));
+        EXPECT_EQ(out.cmdId, 1);
+        out.respond->release();
+        EXPECT_EQ(ARef::liveCount(), live + 2);
+    }
+    EXPECT_EQ(ARef::liveCount(), live);  // the two still queued went with the queue
+}
+
+}  // namespace

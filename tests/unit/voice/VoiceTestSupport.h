@@ -1,4 +1,4 @@
-// Helpers shared by the voice layer's tests: parsers built from field lists, readable field lists in
+// Helpers shared by the voice layer's tests: readable field lists in
 // failure messages, standard output captured around a call, and a reset of the facade and the queue.
 #pragma once
 
@@ -18,18 +18,8 @@ namespace voicetest {
 using voicesdk::control::Field;
 using voicesdk::control::Fields;
 
-// A parser of the packet library holding the fields, set through its public functions in order.
-inline YV_PARSER makeParser(const Fields& fields) {
-    YV_PARSER parser = yvpacket_get_parser();
-    for (const Field& field : fields) {
-        switch (field.type) {
-            case Field::Type::Uint8: parser_set_uint8(parser, field.tag, static_cast<uint8_t>(field.number)); break;
-            case Field::Type::Uint32: parser_set_uint32(parser, field.tag, field.number); break;
-            case Field::Type::String: parser_set_string(parser, field.tag, field.text.c_str()); break;
-        }
-    }
-    return parser;
-}
+// Parsers holding given fields come from the service's seam (voicesdk::control::makeParser).
+using voicesdk::control::makeParser;
 
 inline std::string describe(const Fields& fields) {
     std::string out;
