@@ -21,21 +21,24 @@ struct Item {
 
 std::string formatEvent(const char* pattern, std::initializer_list<Item> items) {
     std::string out;
-    out.reserve(128);
+    out.reserve(160);
     const Item* next = items.begin();
+    const char* run = pattern;  // the pattern text not yet copied
     for (const char* p = pattern; *p != '\0'; ++p) {
-        if (p[0] == '%' && (p[1] == 'd' || p[1] == 's') && next != items.end()) {
-            if (p[1] == 'd') {
-                out += std::to_string(next->number);
-            } else {
-                YVSDK::appendJsonEscaped(out, *next->text);
-            }
-            ++next;
-            ++p;
-        } else {
-            out += *p;
+        if (p[0] != '%' || (p[1] != 'd' && p[1] != 's') || next == items.end()) {
+            continue;
         }
+        out.append(run, static_cast<size_t>(p - run));
+        if (p[1] == 'd') {
+            out += std::to_string(next->number);
+        } else {
+            YVSDK::appendJsonEscaped(out, *next->text);
+        }
+        ++next;
+        ++p;
+        run = p + 1;
     }
+    out.append(run);
     return out;
 }
 
