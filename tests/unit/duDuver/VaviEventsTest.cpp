@@ -3,6 +3,9 @@
 // before any setListener, bytes that are not UTF-8, destroy from inside the callback (the SDK released
 // for all, later events reach no node), destroy twice, initSDK after destroy, and the finalizer-shaped
 // release, after which the facade never calls the node again.
+#include <js/PropertyAndElement.h>
+
+#include "manual/duDuver/IMDispatchMsgListener.h"
 #include "platform/voicesdk/VoiceServiceControl.h"
 #include "tests/unit/duDuver/VaviFixture.h"
 #include "voice/YVTool.h"
@@ -41,6 +44,24 @@ TEST_F(VaviEvents, TargetThatIsNoObjectGivesNullThis) {
     ASSERT_EQ(eval("n.setListener(record, 5); 'set'"), "set");
     login("1, 0, 2, 'ok'");
     EXPECT_EQ(eval("seen.length + ' ' + (seen[0].self === null)"), "1 true");
+}
+
+// The two setters without a caller in the host replace one value each and keep the other.
+TEST_F(VaviEvents, CallbackAndTargetSetOneByOne) {
+    ASSERT_EQ(eval("var t2 = {id: 2}; 'ok'"), "ok");
+    JS::RootedValue target(cx());
+    JS::RootedValue callback(cx());
+    ASSERT_TRUE(JS_GetProperty(cx(), global(), "t2", &target));
+    ASSERT_TRUE(JS_GetProperty(cx(), global(), "record", &callback));
+    IMDispatchMsgListener* listener = IMDispatchMsgListener::getInstance();
+    listener->setCallbackTarget(cx(), target);
+    listener->setCallbackFunction(cx(), callback);
+    login("1, 0, 2, 'ok'");
+    EXPECT_EQ(eval("seen.length + ' ' + (seen[0].self === t2)"), "1 true");
+    JS::RootedValue none(cx(), JS::NullValue());
+    listener->setCallbackTarget(cx(), none);
+    login("1, 0, 2, 'ok'");
+    EXPECT_EQ(eval("seen.length + ' ' + (seen[1].self === null)"), "2 true");
 }
 
 TEST_F(VaviEvents, EventsBeforeSetListenerOrAfterNullReachNoScript) {
