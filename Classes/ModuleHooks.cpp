@@ -4,8 +4,8 @@
 #include "Classes/ClientBindings.h"
 #include "Classes/Common/argv/c_SystemArgvBinding.h"
 #include "Classes/Common/net/c_DownloaderBinding.h"
-#include "Classes/PendingModules.h"
 #include "manual/ScriptingCore.h"
+#include "manual/duDuver/jsb_IMDispatchMsgNode_bindings.h"
 #include "manual/jsb_pc_auto.h"
 #include "platform/jsb/EngineModules.h"
 

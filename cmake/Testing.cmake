@@ -1,14 +1,18 @@
 # Helpers for tests, fuzz targets and benchmarks.
 #
-#   host_add_test(NAME SOURCES ... LIBS ... [LABELS ...] [ENV ...] [TIMEOUT s])
-#     A GoogleTest executable run as one CTest test (gtest_main unless LIBS brings its own main).
+#   host_add_test(NAME SOURCES ... LIBS ... [LABELS ...] [ENV ...] [TIMEOUT s] [TSAN])
+#     A GoogleTest executable run as one CTest test (gtest_main unless LIBS brings its own main). TSAN
+#     marks a native test that the ThreadSanitizer tree builds (target tsan_tests) and runs (label tsan).
 #   host_add_fuzzer(NAME SOURCES ... LIBS ... [SECONDS n] [CORPUS dir])
 #     A libFuzzer target (clang builds only), run for a few seconds as a CTest test labelled "fuzz".
 #   host_add_benchmark(NAME SOURCES ... LIBS ...)
 #     A Google Benchmark executable; built with the tree, run by hand (scripts/run-benchmarks).
 
+# The tests marked TSAN; the ThreadSanitizer tree builds only this target.
+add_custom_target(tsan_tests)
+
 function(host_add_test name)
-  cmake_parse_arguments(T "NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN;TSAN" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_NO_MAIN)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Threads::Threads)
@@ -22,6 +26,10 @@ function(host_add_test name)
   set(labels unit)
   if(T_LABELS)
     set(labels ${T_LABELS})
+  endif()
+  if(T_TSAN)
+    list(APPEND labels tsan)
+    add_dependencies(tsan_tests ${name})
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

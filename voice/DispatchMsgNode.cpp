@@ -1,8 +1,10 @@
-// The voice pump node.
+// The voice pump node: scheduled once on the director's scheduler, it delivers one voice answer per frame.
 #include "voice/DispatchMsgNode.h"
 
 #include <cstdio>
 #include <new>
+
+#include "voice/YVTool.h"
 
 namespace {
 int g_liveNodes = 0;
@@ -41,8 +43,4 @@ void DispatchMsgNode::startDispatch() {
     scheduleUpdate();
 }
 
-void DispatchMsgNode::update(float dt) {
-    // The voice facade delivers one queued answer per frame here; this build has no voice facade yet,
-    // so there is nothing to deliver.
-    (void)dt;
-}
+void DispatchMsgNode::update(float dt) { YVSDK::YVTool::getInstance()->dispatchMsg(dt); }

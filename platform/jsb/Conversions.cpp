@@ -70,6 +70,29 @@ JS::Value std_string_to_jsval(JSContext* cx, std::string_view text) {
     return JS::StringValue(string);
 }
 
+JS::Value std_string_to_jsval_lossy(JSContext* cx, std::string_view text) {
+    JS::Value strict = std_string_to_jsval(cx, text);
+    if (!strict.isNull()) {
+        return strict;
+    }
+    // Malformed (or out of memory): the engine's lossy decoder replaces what it cannot read.
+    size_t length = 0;
+    JS::UniqueTwoByteChars chars(
+        JS::LossyUTF8CharsToNewTwoByteCharsZ(cx, JS::UTF8Chars(text.data(), text.size()), &length,
+                                             js::MallocArena)
+            .get());
+    if (!chars) {
+        JS_ClearPendingException(cx);
+        return JS::NullValue();
+    }
+    JSString* string = JS_NewUCString(cx, std::move(chars), length);
+    if (!string) {
+        JS_ClearPendingException(cx);
+        return JS::NullValue();
+    }
+    return JS::StringValue(string);
+}
+
 bool jsval_to_number(JSContext* cx, JS::HandleValue value, double* out) {
     double number = 0;
     if (!JS::ToNumber(cx, value, &number) || std::isnan(number)) {

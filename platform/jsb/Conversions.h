@@ -27,6 +27,11 @@ JSB_MUST_CHECK bool jsval_to_std_string(JSContext* cx, JS::HandleValue value, st
 // UTF-8 text as a script string. Text that is not valid UTF-8 (or that cannot be allocated) gives null,
 // with the engine's exception cleared. Root the result before the next call that can collect.
 JS::Value std_string_to_jsval(JSContext* cx, std::string_view text);
+// UTF-8 text as a script string in every case but out of memory: each byte of a malformed sequence
+// becomes U+FFFD instead of the whole text becoming null. For texts that are handed on whatever bytes
+// they hold (event texts that carry paths). Null only when the string cannot be allocated, with no
+// exception left pending.
+JS::Value std_string_to_jsval_lossy(JSContext* cx, std::string_view text);
 // The same conversion under the name the program's own bindings use.
 inline JS::Value utf8ToJsValueOrNull(JSContext* cx, std::string_view text) {
     return std_string_to_jsval(cx, text);

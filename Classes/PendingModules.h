@@ -1,7 +1,0 @@
-// Modules whose classes this build does not have yet: they keep their places in the registration order
-// and define nothing.
-#pragma once
-
-#include <jsapi.h>
-
-void register_all_IMDispatchMsgNode(JSContext* cx, JS::HandleObject global);
