@@ -28,7 +28,8 @@ constexpr uint64_t kMaxZlibExpansion = 1032;
 // Unscrambles the payload in place in bytes and unpacks it into output. An empty payload (O equal to the
 // file length) gives one zero byte. False for a short file, a wrong signature, a payload offset beyond
 // the end, a failed length check, a declared size that n bytes cannot produce or beyond the cap, and a
-// zlib failure or size mismatch; output is then unspecified.
+// damaged zlib stream or one that does not unpack to exactly the declared size (as zlib's uncompress
+// refuses it); output is then unspecified.
 [[nodiscard]] bool decodeScrambledBytecode(unsigned char* bytes, size_t length, ByteBuffer& output);
 // The same into a byte list (zeroed first; the loader uses the form above).
 [[nodiscard]] bool decodeScrambledBytecode(unsigned char* bytes, size_t length,

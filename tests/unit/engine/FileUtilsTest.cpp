@@ -131,6 +131,24 @@ TEST_F(FileUtilsTest, DataOfMissingEmptyOrUnreadableFilesIsNull) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.getBytes()), data.getSize()), bytes);
 }
 
+// A file is read into a buffer of its reported size; what lies beyond that size is read as well, so a
+// file that reports 0 bytes (as /proc does) or grows while it is read still comes whole.
+TEST_F(FileUtilsTest, DataIsTheWholeFileWhateverItsReportedSize) {
+    std::string large;
+    for (int i = 0; i < 300000; ++i) large += static_cast<char>(i * 7 % 251);
+    writeFile("large.bin", large);
+    Data data = files->getDataFromFile("large.bin");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.getBytes()), data.getSize()), large);
+
+    struct stat info {};
+    ASSERT_EQ(::stat("/proc/self/status", &info), 0);
+    ASSERT_EQ(info.st_size, 0);
+    const std::string status = files->getStringFromFile("/proc/self/status");
+    EXPECT_EQ(status.rfind("Name:", 0), 0u) << status.substr(0, 40);
+    EXPECT_NE(status.find("VmRSS:"), std::string::npos);
+    EXPECT_EQ(status.back(), '\n');
+}
+
 TEST_F(FileUtilsTest, WriteReplacesTheFileWholeAndKeepsItsMode) {
     const std::string path = temp.path + "/save.dat";
     writeFile(path, "old contents that are longer");
