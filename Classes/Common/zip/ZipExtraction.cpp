@@ -84,7 +84,7 @@ class Extraction {
                 if (info.compression_method == 0 && info.uncompressed_size != info.compressed_size) {
                     return fail(entry.storedName, "stored size does not match");
                 }
-                if (info.compression_method == Z_DEFLATED &&
+                if (info.compression_method == Z_DEFLATED && limits_.maxDeflateRatio != 0 &&
                     info.compressed_size < UINT64_MAX / limits_.maxDeflateRatio &&
                     info.uncompressed_size > info.compressed_size * limits_.maxDeflateRatio) {
                     return fail(entry.storedName, "declared size beyond what its compressed size can hold");
