@@ -23,6 +23,8 @@
 namespace {
 
 const uint64_t kProcessStart = hostos::monotonicMilliseconds();
+// Well below the 500 ms between restarts, so a change is never noticed late enough to matter.
+constexpr int kBatchMilliseconds = 50;
 
 struct Watcher {
     std::string path;
@@ -80,6 +82,8 @@ void watchDirectoryThread(Watcher* watcher, cocos2d::Scheduler* scheduler) {
         switch (watcher->notifier->waitForChange()) {
             case hostos::TreeChangeNotifier::Wait::Changed:
                 postNotice(scheduler);
+                // A burst of changes is read in a few batches rather than woken for one by one.
+                if (!watcher->notifier->rest(kBatchMilliseconds)) return;
                 break;
             case hostos::TreeChangeNotifier::Wait::Stopped:
                 return;
@@ -87,7 +91,8 @@ void watchDirectoryThread(Watcher* watcher, cocos2d::Scheduler* scheduler) {
                 cocos2d::logText("DirectoryWatch: " + watcher->path + " was removed; no longer watched");
                 return;
             case hostos::TreeChangeNotifier::Wait::Failed:
-                cocos2d::logText("DirectoryWatch: waiting on " + watcher->path + " failed; no longer watched");
+                cocos2d::logText("DirectoryWatch: waiting on " + watcher->path +
+                                 " failed; no longer watched");
                 return;
         }
     }
@@ -95,10 +100,12 @@ void watchDirectoryThread(Watcher* watcher, cocos2d::Scheduler* scheduler) {
 
 }  // namespace
 
-void startDirectoryWatch(const std::vector<std::string>& watchedNames, const std::vector<std::string>& searchNames) {
+void startDirectoryWatch(const std::vector<std::string>& watchedNames,
+                         const std::vector<std::string>& searchNames) {
     std::string base;
     if (!baseFolder(base)) {
-        cocos2d::logText("DirectoryWatch: the current folder has fewer than three folders above it; nothing watched");
+        cocos2d::logText(
+            "DirectoryWatch: the current folder has fewer than three folders above it; nothing watched");
         return;
     }
     cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();

@@ -17,7 +17,8 @@
 // Adds base/<name> (base itself for an empty name) of every search name to the front of the search paths,
 // in list order, so the last ends up first; then starts a thread on base/<name> of every watched name. A
 // folder that cannot be watched is logged and gets no thread.
-void startDirectoryWatch(const std::vector<std::string>& watchedNames, const std::vector<std::string>& searchNames);
+void startDirectoryWatch(const std::vector<std::string>& watchedNames,
+                         const std::vector<std::string>& searchNames);
 
 // Wakes and joins every watcher thread; a notice still waiting is dropped. Call on the main thread.
 void stopDirectoryWatch();

@@ -109,7 +109,8 @@ TreeChangeNotifier::Read TreeChangeNotifier::readEvents() {
                 watchTree(folders_[rootWatch_], false, changed);
                 continue;
             }
-            if (event->wd == rootWatch_ && (event->mask & (IN_DELETE_SELF | IN_IGNORED))) return Read::RootGone;
+            if (event->wd == rootWatch_ && (event->mask & (IN_DELETE_SELF | IN_IGNORED)))
+                return Read::RootGone;
             if (event->mask & IN_IGNORED) {
                 folders_.erase(event->wd);
                 continue;
@@ -127,6 +128,15 @@ TreeChangeNotifier::Read TreeChangeNotifier::readEvents() {
         }
     }
     return changed ? Read::Changed : Read::Nothing;
+}
+
+bool TreeChangeNotifier::rest(int milliseconds) {
+    pollfd wake = {wake_, POLLIN, 0};
+    int result;
+    do {
+        result = ::poll(&wake, 1, milliseconds);
+    } while (result < 0 && errno == EINTR);
+    return result == 0;
 }
 
 void TreeChangeNotifier::stop() {

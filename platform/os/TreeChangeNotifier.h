@@ -30,6 +30,10 @@ class TreeChangeNotifier {
     // root is removed (RootGone), or reading fails (Failed).
     Wait waitForChange();
 
+    // Sleeps for the given time without reading events (they queue up and are read together next time);
+    // false, at once, when stop() is or was called.
+    bool rest(int milliseconds);
+
     // Wakes waitForChange, which then and afterwards returns Stopped. Safe from any thread.
     void stop();
 

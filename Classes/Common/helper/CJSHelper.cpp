@@ -36,7 +36,9 @@ bool leavesItsFolder(const std::string& path) {
 
 }  // namespace
 
-std::string CJSHelper::RoleDataEncode(const std::string& text) { return roleDataEncode(text, std::time(nullptr)); }
+std::string CJSHelper::RoleDataEncode(const std::string& text) {
+    return roleDataEncode(text, std::time(nullptr));
+}
 
 std::string CJSHelper::RoleDataDecode(const std::string& text) { return roleDataDecode(text); }
 

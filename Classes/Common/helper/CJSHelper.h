@@ -41,8 +41,8 @@ class CJSHelper {
     // 40 upper-case hexadecimal characters of the SHA-1 of the text's bytes.
     static std::string SHA1(const std::string& text);
 
-    static int GetDeviceBatteryLevel();        // 0
-    static int DisableScreenTimer(bool flag);  // 1; the flag is ignored
+    static int GetDeviceBatteryLevel();                    // 0
+    static int DisableScreenTimer(bool flag);              // 1; the flag is ignored
     static void CopyToClipboard(const std::string& text);  // does nothing
-    static std::string packagescheme();        // "undefine"
+    static std::string packagescheme();                    // "undefine"
 };

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -34,7 +34,8 @@ struct Entry {
 
 class Extraction {
   public:
-    Extraction(unzFile archive, const std::string& archiveName, const std::string& root, const ZipLimits& limits)
+    Extraction(unzFile archive, const std::string& archiveName, const std::string& root,
+               const ZipLimits& limits)
         : archive_(archive), archiveName_(archiveName), root_(root), limits_(limits) {}
     ~Extraction() { removeStaging(); }
 
@@ -65,8 +66,8 @@ class Extraction {
             if (i > 0 && unzGoToNextFile(archive_) != UNZ_OK) return fail("", "central directory cut short");
             unz_file_info64 info;
             // Names are at most 65535 bytes: the buffer always holds one whole.
-            if (unzGetCurrentFileInfo64(archive_, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
-                                        nullptr, 0) != UNZ_OK) {
+            if (unzGetCurrentFileInfo64(archive_, &info, name.data(), static_cast<uLong>(name.size()),
+                                        nullptr, 0, nullptr, 0) != UNZ_OK) {
                 return fail("", "unreadable entry " + std::to_string(i));
             }
             Entry entry;
@@ -75,20 +76,22 @@ class Extraction {
             if (!zipEntryPath(entry.storedName, (info.flag & kUtf8NameFlag) != 0, entry.target, reason)) {
                 return fail(entry.storedName, reason);
             }
-            if (root_.size() + entry.target.path.size() >= PATH_MAX) return fail(entry.storedName, "name too long");
+            if (root_.size() + entry.target.path.size() >= PATH_MAX)
+                return fail(entry.storedName, "name too long");
             if (info.flag & kEncryptedFlag) return fail(entry.storedName, "encrypted");
             entry.size = entry.target.folder ? 0 : info.uncompressed_size;
             if (!entry.target.folder) {
                 if (info.compression_method == 0 && info.uncompressed_size != info.compressed_size) {
                     return fail(entry.storedName, "stored size does not match");
                 }
-                if (info.compression_method == Z_DEFLATED &&
+                if (info.compression_method == Z_DEFLATED && limits_.maxDeflateRatio != 0 &&
                     info.compressed_size < UINT64_MAX / limits_.maxDeflateRatio &&
                     info.uncompressed_size > info.compressed_size * limits_.maxDeflateRatio) {
                     return fail(entry.storedName, "declared size beyond what its compressed size can hold");
                 }
                 if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) {
-                    return fail(entry.storedName, "unsupported method " + std::to_string(info.compression_method));
+                    return fail(entry.storedName,
+                                "unsupported method " + std::to_string(info.compression_method));
                 }
                 declared += entry.size;
                 if (entry.size > limits_.maxTotalBytes || declared > limits_.maxTotalBytes) {
@@ -105,7 +108,8 @@ class Extraction {
         std::set<std::string> files;
         for (const Entry& entry : entries_) {
             const std::string& path = entry.target.path;
-            for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+            for (size_t slash = path.find('/'); slash != std::string::npos;
+                 slash = path.find('/', slash + 1)) {
                 folders_.insert(path.substr(0, slash));
             }
             if (entry.target.folder) {
@@ -135,7 +139,8 @@ class Extraction {
 
     bool stageFiles() {
         std::string pattern = root_ + ".unzip-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) return fail("", std::string("no staging folder: ") + std::strerror(errno));
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return fail("", std::string("no staging folder: ") + std::strerror(errno));
         staging_ = pattern + "/";
         if (unzGoToFirstFile(archive_) != UNZ_OK) return fail("", "unreadable central directory");
         std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
@@ -149,7 +154,8 @@ class Extraction {
 
     bool stageFile(size_t index, char* buffer, uint64_t& written) {
         const Entry& entry = entries_[index];
-        if (unzOpenCurrentFile(archive_) != UNZ_OK) return fail(entry.storedName, "entry data cannot be read");
+        if (unzOpenCurrentFile(archive_) != UNZ_OK)
+            return fail(entry.storedName, "entry data cannot be read");
         const std::string path = staging_ + std::to_string(index);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
@@ -177,7 +183,8 @@ class Extraction {
                 break;
             }
         }
-        if (::close(fd) != 0 && problem.empty()) problem = std::string("cannot write: ") + std::strerror(errno);
+        if (::close(fd) != 0 && problem.empty())
+            problem = std::string("cannot write: ") + std::strerror(errno);
         // minizip checks the CRC only once every declared byte was read: the size test comes first.
         const int closed = unzCloseCurrentFile(archive_);
         if (problem.empty() && count != entry.size) problem = "less data than declared";

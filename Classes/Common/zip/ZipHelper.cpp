@@ -40,8 +40,8 @@ bool ZipHelper::decompress(const std::string& zipPath) {
         cocos2d::logText("ZipHelper: " + zipPath + ": entry \"\": not a readable zip archive");
         return false;
     }
-    const bool done =
-        extractZipArchive(archive, zipPath, cocos2d::FileUtils::getInstance()->getWritablePath(), currentLimits());
+    const bool done = extractZipArchive(
+        archive, zipPath, cocos2d::FileUtils::getInstance()->getWritablePath(), currentLimits());
     unzClose(archive);
     return done;
 }

@@ -9,6 +9,7 @@ struct ZipLimits {
     uint64_t maxEntries = 100000;
     // Declared sizes summed, and the bytes actually written, over the whole archive.
     uint64_t maxTotalBytes = uint64_t{4} << 30;
-    // Deflate makes at most about 1032 bytes of one compressed byte: a declared size beyond that lies.
+    // Deflate makes at most about 1032 bytes of one compressed byte: a declared size beyond that lies
+    // (0 turns the test off).
     uint64_t maxDeflateRatio = 1032;
 };

@@ -30,7 +30,9 @@ uLong ZipMemorySource::read(voidpf, voidpf stream, void* buffer, uLong size) {
 
 uLong ZipMemorySource::write(voidpf, voidpf, const void*, uLong) { return 0; }
 
-ZPOS64_T ZipMemorySource::tell(voidpf, voidpf stream) { return static_cast<ZipMemorySource*>(stream)->position_; }
+ZPOS64_T ZipMemorySource::tell(voidpf, voidpf stream) {
+    return static_cast<ZipMemorySource*>(stream)->position_;
+}
 
 long ZipMemorySource::seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     auto* self = static_cast<ZipMemorySource*>(stream);

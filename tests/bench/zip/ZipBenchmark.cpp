@@ -53,9 +53,10 @@ void BM_ExtractBesideUnzipAndZipfile(benchmark::State& state) {
         return std::system(("unzip -q -o '" + work.archive + "' -d '" + output + "'").c_str()) == 0;
     };
     const auto runPython = [&](const std::string& output) {
-        const std::string command = std::string("'") + HOST_PYTHON +
-                                    "' -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' '" +
-                                    work.archive + "' '" + output + "'";
+        const std::string command =
+            std::string("'") + HOST_PYTHON +
+            "' -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' '" +
+            work.archive + "' '" + output + "'";
         return std::system(command.c_str()) == 0;
     };
     for (auto _ : state) {
@@ -72,7 +73,8 @@ void BM_ExtractBesideUnzipAndZipfile(benchmark::State& state) {
             ours += timed(mine, runOurs);
         }
         python += timed(py, runPython);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         ++round;
     }
     const double n = static_cast<double>(state.iterations());

@@ -23,7 +23,8 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return
 void emptyFolder(const std::string& folder) {
     std::vector<std::string> names;
     if (!hostos::listDirectory(folder, names)) std::abort();
-    for (const std::string& name : names) ::nftw((folder + "/" + name).c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    for (const std::string& name : names)
+        ::nftw((folder + "/" + name).c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 }  // namespace

@@ -17,12 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string& path = out.path;
-    if (path.empty() || path.find('\\') != std::string::npos || path.find('\0') != std::string::npos) std::abort();
+    if (path.empty() || path.find('\\') != std::string::npos || path.find('\0') != std::string::npos)
+        std::abort();
     size_t start = 0;
     for (;;) {
         const size_t end = path.find('/', start);
-        const std::string_view component(path.data() + start, (end == std::string::npos ? path.size() : end) - start);
-        if (component.empty() || component == "." || component == ".." || component.size() > kZipMaxComponentLength) {
+        const std::string_view component(path.data() + start,
+                                         (end == std::string::npos ? path.size() : end) - start);
+        if (component.empty() || component == "." || component == ".." ||
+            component.size() > kZipMaxComponentLength) {
             std::abort();
         }
         if (start == 0 && component.size() >= 2 && component[1] == ':') {

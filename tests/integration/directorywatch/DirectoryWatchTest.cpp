@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,18 +112,27 @@ TEST_F(DirectoryWatchTest, ATouchedFileGivesOneRequest) {
 TEST_F(DirectoryWatchTest, ManyChangesGiveSpacedRequestsAndOneWaitingNotice) {
     startDirectoryWatch({"watched"}, {});
     int maxReadsPerFrame = 0;
+    // 10,000 changes: every round rewrites 100 files (ten in each folder so far) and, every tenth round,
+    // makes a new folder whose files join the rewrites.
     for (int round = 0; round < 100; ++round) {
-        const fs::path folder = work / ("watched/sub/f" + std::to_string(round / 10));
-        if (round % 10 == 0) fs::create_directories(folder);  // folders made meanwhile
-        for (int i = 0; i < 100; ++i) testfs::writeFile(folder / ("n" + std::to_string(i)), std::to_string(round));
+        const int folders = round / 10 + 1;
+        if (round % 10 == 0) fs::create_directories(work / ("watched/sub/f" + std::to_string(round / 10)));
+        for (int i = 0; i < 100; ++i) {
+            const int folder = i % folders;
+            testfs::writeFile(
+                work / ("watched/sub/f" + std::to_string(folder) + "/n" + std::to_string(i / folders)),
+                std::to_string(round));
+        }
         const int before = clockReads;
         frame();
         maxReadsPerFrame = std::max(maxReadsPerFrame, clockReads - before);
         now += 37;
+        // The rounds span half a second or more, so the watcher reads them in several batches.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    // The last changes are still seen once things go quiet.
-    const uint64_t end = now + 600;
-    framesUntil([&] { return now > end; }, 50);
+    // Whatever is still queued reaches the main thread within a second of real time.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    framesUntil([&] { return std::chrono::steady_clock::now() > settled; }, 20, 3000);
     ASSERT_GE(restarts.size(), 2u);
     for (size_t i = 1; i < restarts.size(); ++i) EXPECT_GT(restarts[i] - restarts[i - 1], 500u);
     EXPECT_LE(maxReadsPerFrame, 2);  // one reload per frame at most: one notice waited
@@ -206,7 +215,8 @@ TEST_F(DirectoryWatchTest, AChangeRestartsTheRealScriptHost) {
     testfs::writeFile(work / "x/y/z/script/jsb_prepare.js", "");
     testfs::writeFile(work / "x/y/z/script/jsb_boot.js", "");
     testfs::writeFile(work / "x/y/z/main.js", "cc.log('main ran');");
-    cocos2d::Director::getInstance()->setOpenGLView(cocos2d::HeadlessGLView::create("t", cocos2d::Size(32, 32)));
+    cocos2d::Director::getInstance()->setOpenGLView(
+        cocos2d::HeadlessGLView::create("t", cocos2d::Size(32, 32)));
     {
         WinAppDelegate app;
         ASSERT_TRUE(app.onLaunchFinished());

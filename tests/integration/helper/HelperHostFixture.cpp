@@ -2,8 +2,8 @@
 // started once per process and shut down with the host, so there is one delegate for all the suites.
 #include "tests/integration/helper/HelperHostFixture.h"
 
-#include <js/CompilationAndEvaluation.h>
 #include <js/CharacterEncoding.h>
+#include <js/CompilationAndEvaluation.h>
 #include <js/SourceText.h>
 #include <jsapi.h>
 #include <stdlib.h>
@@ -53,7 +53,8 @@ void launchHost() {
     writeFile(s.folder + "/script/jsb_boot.js", "");
     writeFile(s.folder + "/main.js", "");
     cocos2d::setLogSink([](const std::string& line) { suite().lines.push_back(line); });
-    cocos2d::Director::getInstance()->setOpenGLView(cocos2d::HeadlessGLView::create("test", cocos2d::Size(64, 64)));
+    cocos2d::Director::getInstance()->setOpenGLView(
+        cocos2d::HeadlessGLView::create("test", cocos2d::Size(64, 64)));
     s.app = std::make_unique<WinAppDelegate>();
     ASSERT_TRUE(s.app->onLaunchFinished());
     s.writable = cocos2d::FileUtils::getInstance()->getWritablePath();

@@ -1,6 +1,7 @@
-// One real host for the whole test program: the application delegate launched on a headless view in a temporary
-// game folder (the current folder) with a temporary XDG_DATA_HOME, so the writable path is the test's own.
-// eval() runs code on the host's global and gives its value as text, or "error: " and the message.
+// One real host for the whole test program: the application delegate launched on a headless view in a
+// temporary game folder (the current folder) with a temporary XDG_DATA_HOME, so the writable path is the
+// test's own. eval() runs code on the host's global and gives its value as text, or "error: " and the
+// message.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <ctime>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,7 +24,9 @@ struct Row {
 
 class HelperTable : public HelperHostTest, public ::testing::WithParamInterface<Row> {};
 
-TEST_P(HelperTable, GivesItsText) { EXPECT_EQ(eval(GetParam().script), GetParam().expected) << GetParam().script; }
+TEST_P(HelperTable, GivesItsText) {
+    EXPECT_EQ(eval(GetParam().script), GetParam().expected) << GetParam().script;
+}
 
 #define WRONG(fn) "js_c_js_helper_CJSHelper_" fn " : wrong number of arguments"
 #define BAD(fn) "error: js_c_js_helper_CJSHelper_" fn " : Error processing arguments"
@@ -59,45 +60,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Conversions, HelperTable,
-    ::testing::Values(Row{"Helper.JSCryptStr('a', 'k', true, undefined)", BAD("JSCryptStr")},
-                      Row{"Helper.JSCryptStr('a', 'k', true, 'x')", BAD("JSCryptStr")},
-                      Row{"Helper.JSCryptStr({}, 'k')", BAD("JSCryptStr")},
-                      Row{"Helper.CopyFile({}, 'x', true)", BAD("CopyFile")},
-                      Row{"Helper.CopyFile('x', [], true)", BAD("CopyFile")},
-                      Row{"Helper.SHA1({})", BAD("SHA1")},
-                      Row{"Helper.RoleDataEncode({})", BAD("RoleDataEncode")},
-                      Row{"Helper.RoleDataDecode({})", BAD("RoleDataDecode")},
-                      Row{"Helper.IsDirectory({})", BAD("IsDirectory")},
-                      Row{"Helper.DeleteFile({})", BAD("DeleteFile")},
-                      Row{"Helper.RenameFile('a', {})", BAD("RenameFile")},
-                      Row{"Helper.CopyToClipboard({})", BAD("CopyToClipboard")},
-                      // null and undefined are "", numbers and booleans their text.
-                      Row{"Helper.SHA1(null) === Helper.SHA1('') && Helper.SHA1(undefined) === Helper.SHA1('')",
-                          "true"},
-                      Row{"Helper.SHA1(12) === Helper.SHA1('12') && Helper.SHA1(true) === Helper.SHA1('true')",
-                          "true"},
-                      Row{"Helper.DeleteFile(null)", "false"}));
+    ::testing::Values(
+        Row{"Helper.JSCryptStr('a', 'k', true, undefined)", BAD("JSCryptStr")},
+        Row{"Helper.JSCryptStr('a', 'k', true, 'x')", BAD("JSCryptStr")},
+        Row{"Helper.JSCryptStr({}, 'k')", BAD("JSCryptStr")},
+        Row{"Helper.CopyFile({}, 'x', true)", BAD("CopyFile")},
+        Row{"Helper.CopyFile('x', [], true)", BAD("CopyFile")}, Row{"Helper.SHA1({})", BAD("SHA1")},
+        Row{"Helper.RoleDataEncode({})", BAD("RoleDataEncode")},
+        Row{"Helper.RoleDataDecode({})", BAD("RoleDataDecode")},
+        Row{"Helper.IsDirectory({})", BAD("IsDirectory")}, Row{"Helper.DeleteFile({})", BAD("DeleteFile")},
+        Row{"Helper.RenameFile('a', {})", BAD("RenameFile")},
+        Row{"Helper.CopyToClipboard({})", BAD("CopyToClipboard")},
+        // null and undefined are "", numbers and booleans their text.
+        Row{"Helper.SHA1(null) === Helper.SHA1('') && Helper.SHA1(undefined) === Helper.SHA1('')", "true"},
+        Row{"Helper.SHA1(12) === Helper.SHA1('12') && Helper.SHA1(true) === Helper.SHA1('true')", "true"},
+        Row{"Helper.DeleteFile(null)", "false"}));
 
 INSTANTIATE_TEST_SUITE_P(
     FixedAnswers, HelperTable,
-    ::testing::Values(Row{"Helper.DisableScreenTimer({})", "1"}, Row{"Helper.DisableScreenTimer(false)", "1"},
-                      Row{"Helper.GetDeviceBatteryLevel()", "0"}, Row{"Helper.packagescheme()", "undefine"},
-                      Row{"typeof Helper.CopyToClipboard('x')", "undefined"},
-                      Row{"Helper.SHA1('')", "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709"},
-                      Row{"Helper.SHA1('abc') !== Helper.SHA1('abd')", "true"},
-                      Row{"/^[0-9A-F]{40}$/.test(Helper.GetDeviceCode()) || Helper.GetDeviceCode() === '\\x01'",
-                          "true"},
-                      Row{"Helper.GetCachePath() === Helper.sdcachepath()", "true"},
-                      // Expiry: null is 0 (never), past 2^31 is -2^31 (long expired), not wrapped to 5 s.
-                      Row{"Helper.JSCryptStr(Helper.JSCryptStr('t', 'k', true, null), 'k', false)", "t"},
-                      Row{"Helper.JSCryptStr(Helper.JSCryptStr('t', 'k', true, 4294967301), 'k', false)", ""},
-                      Row{"Helper.JSCryptStr(Helper.JSCryptStr('t', 'k', true, 5), 'k', false)", "t"},
-                      Row{"Helper.JSCryptStr(Helper.JSCryptStr('t', 'k', true, -5), 'k', false)", ""},
-                      Row{"Helper.JSCryptStr(Helper.JSCryptStr('t', 'k'), 'other', false)", ""},
-                      // The texts end at their first zero byte.
-                      Row{"Helper.JSCryptStr(Helper.JSCryptStr('ab\\0cd', 'k\\0x'), 'k', false)", "ab"},
-                      Row{"Helper.RoleDataDecode(Helper.RoleDataEncode('角色 data'))", "角色 data"},
-                      Row{"Helper.RoleDataEncode('')", ""}, Row{"Helper.RoleDataDecode('short')", ""}));
+    ::testing::Values(
+        Row{"Helper.DisableScreenTimer({})", "1"}, Row{"Helper.DisableScreenTimer(false)", "1"},
+        Row{"Helper.GetDeviceBatteryLevel()", "0"}, Row{"Helper.packagescheme()", "undefine"},
+        Row{"typeof Helper.CopyToClipboard('x')", "undefined"},
+        Row{"Helper.SHA1('')", "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709"},
+        Row{"Helper.SHA1('abc') !== Helper.SHA1('abd')", "true"},
+        Row{"/^[0-9A-F]{40}$/.test(Helper.GetDeviceCode()) || Helper.GetDeviceCode() === '\\x01'", "true"},
+        Row{"Helper.GetCachePath() === Helper.sdcachepath()", "true"},
+        // Expiry: null is 0 (never), past 2^31 is -2^31 (long expired), not wrapped to 5 s.
+        Row{"Helper.JSCryptStr(Helper.JSCryptStr('t', 'k', true, null), 'k', false)", "t"},
+        Row{"Helper.JSCryptStr(Helper.JSCryptStr('t', 'k', true, 4294967301), 'k', false)", ""},
+        Row{"Helper.JSCryptStr(Helper.JSCryptStr('t', 'k', true, 5), 'k', false)", "t"},
+        Row{"Helper.JSCryptStr(Helper.JSCryptStr('t', 'k', true, -5), 'k', false)", ""},
+        Row{"Helper.JSCryptStr(Helper.JSCryptStr('t', 'k'), 'other', false)", ""},
+        // The texts end at their first zero byte.
+        Row{"Helper.JSCryptStr(Helper.JSCryptStr('ab\\0cd', 'k\\0x'), 'k', false)", "ab"},
+        Row{"Helper.RoleDataDecode(Helper.RoleDataEncode('角色 data'))", "角色 data"},
+        Row{"Helper.RoleDataEncode('')", ""}, Row{"Helper.RoleDataDecode('short')", ""}));
 
 TEST_F(HelperHostTest, ConversionErrorLogsOurFileLineAndFunctionThenTheMessage) {
     EXPECT_EQ(eval("Helper.JSCryptStr('a', 'k', true, undefined)"), BAD("JSCryptStr"));
@@ -127,13 +125,16 @@ TEST_F(HelperHostTest, DigestsAndCiphersAgreeWithTheReference) {
                                         ok),
                   text);
         const std::string theirs = testref::runReference(
-            {"token-encode", testref::toHex(text), testref::toHex("k"), "0", std::to_string(time(nullptr))}, ok);
+            {"token-encode", testref::toHex(text), testref::toHex("k"), "0", std::to_string(time(nullptr))},
+            ok);
         EXPECT_EQ(eval("Helper.JSCryptStr('" + theirs + "', 'k', false)"), text);
 
         const std::string encoded = eval("Helper.RoleDataEncode(" + js + ")");
         const std::string key = eval("Helper.GetDeviceCode()") + std::string(2, '\0');
         if (key.size() == 42) {
-            EXPECT_EQ(testref::runReference({"role-decode", testref::toHex(encoded), testref::toHex(key)}, ok), text);
+            EXPECT_EQ(
+                testref::runReference({"role-decode", testref::toHex(encoded), testref::toHex(key)}, ok),
+                text);
         }
     }
 }

@@ -22,17 +22,20 @@ class ZipHelperScriptTest : public HelperHostTest {
 };
 
 TEST_F(ZipHelperScriptTest, ClassObjectsAndArgumentTexts) {
-    EXPECT_EQ(eval("var z = new ZipHelper(); [z._className, z.__nativeObj, z.__is_ref, z instanceof ZipHelper].join()"),
+    EXPECT_EQ(eval("var z = new ZipHelper(); [z._className, z.__nativeObj, z.__is_ref, z instanceof "
+                   "ZipHelper].join()"),
               "ZipHelper,true,false,true");
     EXPECT_EQ(eval("ZipHelper.prototype._ctor = function (a, b) { this.seen = a + b; };"
                    "var made = new ZipHelper(2, 3); delete ZipHelper.prototype._ctor; made.seen"),
               "5");
     EXPECT_EQ(eval("ZipHelper.decompress.length"), "1");
-    EXPECT_EQ(eval("ZipHelper.decompress()"), "error: js_zip_helper_ZipHelper_decompress : wrong number of arguments");
+    EXPECT_EQ(eval("ZipHelper.decompress()"),
+              "error: js_zip_helper_ZipHelper_decompress : wrong number of arguments");
     EXPECT_EQ(eval("ZipHelper.decompress('a', 'b')"),
               "error: js_zip_helper_ZipHelper_decompress : wrong number of arguments");
     EXPECT_TRUE(logLines().empty());
-    EXPECT_EQ(eval("ZipHelper.decompress({})"), "error: js_zip_helper_ZipHelper_decompress : Error processing arguments");
+    EXPECT_EQ(eval("ZipHelper.decompress({})"),
+              "error: js_zip_helper_ZipHelper_decompress : Error processing arguments");
     ASSERT_EQ(logLines().size(), 2u);
     EXPECT_NE(logLines()[0].find("jsb_zipHelper_auto.cpp: Line: "), std::string::npos);
     EXPECT_EQ(eval("ZipHelper.decompress('bare.zip')"), "false");
@@ -40,7 +43,8 @@ TEST_F(ZipHelperScriptTest, ClassObjectsAndArgumentTexts) {
 }
 
 TEST_F(ZipHelperScriptTest, ExtractsUnderTheWritablePathOrRefusesWhole) {
-    const std::string good = archive("good.zip", R"({"entries": [{"name": "pkg/"}, {"name": "pkg/a.txt", "data": "A"},
+    const std::string good =
+        archive("good.zip", R"({"entries": [{"name": "pkg/"}, {"name": "pkg/a.txt", "data": "A"},
                                                         {"name": "pkg\\sub\\b.txt", "data": "B"}]})");
     EXPECT_EQ(eval("ZipHelper.decompress('" + good + "')"), "true");
     EXPECT_EQ(testfs::readFile(writable() + "pkg/a.txt"), "A");

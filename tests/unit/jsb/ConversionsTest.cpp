@@ -62,6 +62,7 @@ class ConversionTest : public JsTest {
         static const JSFunctionSpec functions[] = {
             JS_FN("text", convText, 1, 0),
             JS_FN("int32", (convNumber<int32_t, jsb::jsval_to_int32>), 1, 0),
+            JS_FN("int32OrMin", (convNumber<int32_t, jsb::jsval_to_int32_out_of_range_min>), 1, 0),
             JS_FN("uint32", (convNumber<uint32_t, jsb::jsval_to_uint32>), 1, 0),
             JS_FN("uint16", (convNumber<uint16_t, jsb::jsval_to_uint16>), 1, 0),
             JS_FN("number", (convNumber<double, jsb::jsval_to_number>), 1, 0),
@@ -108,6 +109,19 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"conv.int64(2 ** 53)", "9007199254740992"}, ScriptCase{"conv.int64(-5.9)", "-5"},
         ScriptCase{"conv.int64(NaN)", "rejected"}, ScriptCase{"typeof conv.int64(1)", "string"},
         ScriptCase{"conv.uint64Max()", "18446744073709551615"}));
+
+// Truncation toward zero; outside the signed 32-bit range, on either side, -2^31.
+INSTANTIATE_TEST_SUITE_P(
+    OutOfRangeMin, ConversionTable,
+    ::testing::Values(ScriptCase{"conv.int32OrMin(2147483647.9)", "2147483647"},
+                      ScriptCase{"conv.int32OrMin(-2147483648.9)", "-2147483648"},
+                      ScriptCase{"conv.int32OrMin(2147483648)", "-2147483648"},
+                      ScriptCase{"conv.int32OrMin(-2147483649)", "-2147483648"},
+                      ScriptCase{"conv.int32OrMin(4294967301)", "-2147483648"},
+                      ScriptCase{"conv.int32OrMin(Infinity)", "-2147483648"},
+                      ScriptCase{"conv.int32OrMin(-0.9)", "0"}, ScriptCase{"conv.int32OrMin(null)", "0"},
+                      ScriptCase{"conv.int32OrMin(undefined)", "rejected"},
+                      ScriptCase{"conv.int32OrMin('7.5')", "7"}));
 
 TEST_F(ConversionTest, MalformedUtf8GivesNullWithNothingPending) {
     for (const char* bytes : {"\xff", "abc\xc3", "\xed\xa0\x80", "\xc0\xaf", "\xf4\x90\x80\x80"}) {

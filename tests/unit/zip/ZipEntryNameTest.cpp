@@ -48,15 +48,14 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"目录/文件.txt", false, "目录/文件.txt", false},
         NameCase{"\xD6\xD0\xCE\xC4/a.txt", false, "中文/a.txt", false},
         // 0x5C as the second byte of a code page 936 character is no separator ("昞" is 95 5C).
-        NameCase{"\x95\x5C.txt", false, "昞.txt", false},
-        NameCase{"", false, nullptr, false}, NameCase{"/", false, nullptr, false},
-        NameCase{"./", false, nullptr, false}, NameCase{"..", false, nullptr, false},
-        NameCase{"../x", false, nullptr, false}, NameCase{"a/../../x", false, nullptr, false},
-        NameCase{"a\\..\\x", false, nullptr, false}, NameCase{"a/..", false, nullptr, false},
-        NameCase{"C:x", false, nullptr, false}, NameCase{"c:\\x", false, nullptr, false},
-        NameCase{"/C:/x", false, nullptr, false}, NameCase{std::string("a\0b", 3), false, nullptr, false},
-        NameCase{"\xFF\xFF", false, nullptr, false}, NameCase{kLong, false, nullptr, false},
-        NameCase{kLongest, false, kLongest.c_str(), false}));
+        NameCase{"\x95\x5C.txt", false, "昞.txt", false}, NameCase{"", false, nullptr, false},
+        NameCase{"/", false, nullptr, false}, NameCase{"./", false, nullptr, false},
+        NameCase{"..", false, nullptr, false}, NameCase{"../x", false, nullptr, false},
+        NameCase{"a/../../x", false, nullptr, false}, NameCase{"a\\..\\x", false, nullptr, false},
+        NameCase{"a/..", false, nullptr, false}, NameCase{"C:x", false, nullptr, false},
+        NameCase{"c:\\x", false, nullptr, false}, NameCase{"/C:/x", false, nullptr, false},
+        NameCase{std::string("a\0b", 3), false, nullptr, false}, NameCase{"\xFF\xFF", false, nullptr, false},
+        NameCase{kLong, false, nullptr, false}, NameCase{kLongest, false, kLongest.c_str(), false}));
 
 TEST(ZipUtf8Test, TellsWellFormedFromMalformed) {
     EXPECT_TRUE(isWellFormedUtf8("plain"));

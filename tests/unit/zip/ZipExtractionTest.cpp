@@ -91,12 +91,16 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"entries": [{"name": "a/"}, {"name": "a/b/"}, {"name": "a/b/c.txt", "data": "deep"},
                                  {"name": "a/top.txt", "data": "top", "method": "stored"}]})",
                  {{"a", "dir"}, {"a/b", "dir"}, {"a/b/c.txt", "file:deep"}, {"a/top.txt", "file:top"}}},
-        Accepted{"FileWithoutItsFolderEntry", R"({"entries": [{"name": "c/d/e.txt", "data": "x"}]})",
+        Accepted{"FileWithoutItsFolderEntry",
+                 R"({"entries": [{"name": "c/d/e.txt", "data": "x"}]})",
                  {{"c", "dir"}, {"c/d", "dir"}, {"c/d/e.txt", "file:x"}}},
-        Accepted{"EmptyFile", R"({"entries": [{"name": "empty.txt", "data": ""}]})", {{"empty.txt", "file:"}}},
-        Accepted{"Utf8Names", R"({"entries": [{"name": "目录/文件.txt", "data": "u"}]})",
+        Accepted{
+            "EmptyFile", R"({"entries": [{"name": "empty.txt", "data": ""}]})", {{"empty.txt", "file:"}}},
+        Accepted{"Utf8Names",
+                 R"({"entries": [{"name": "目录/文件.txt", "data": "u"}]})",
                  {{"目录", "dir"}, {"目录/文件.txt", "file:u"}}},
-        Accepted{"CodePage936Names", R"({"entries": [{"name_hex": "d6d0cec42f612e747874", "data": "g"}]})",
+        Accepted{"CodePage936Names",
+                 R"({"entries": [{"name_hex": "d6d0cec42f612e747874", "data": "g"}]})",
                  {{"中文", "dir"}, {"中文/a.txt", "file:g"}}},
         Accepted{"BackslashAndLeadingSeparators",
                  R"({"entries": [{"name": "x\\y.txt", "data": "b"}, {"name": "/lead.txt", "data": "l"}]})",
@@ -104,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"LastDuplicateWins",
                  R"({"entries": [{"name": "d.txt", "data": "first"}, {"name": "d.txt", "data": "second"}]})",
                  {{"d.txt", "file:second"}}},
-        Accepted{"LinkEntryIsAPlainFile", R"({"entries": [{"name": "l", "symlink": true, "data": "/etc"}]})",
+        Accepted{"LinkEntryIsAPlainFile",
+                 R"({"entries": [{"name": "l", "symlink": true, "data": "/etc"}]})",
                  {{"l", "file:/etc"}}}),
     [](const auto& info) { return std::string(info.param.title); });
 
@@ -148,22 +153,26 @@ INSTANTIATE_TEST_SUITE_P(
                                           {"name": "l/x", "data": "x"}]})",
                 ZipLimits()},
         Refused{"SizeDeclaredLarger",
-                R"({"entries": [)" GOOD R"({"name": "s", "data": "hello"}], "patch": {"1": {"declared_size": 9}}})",
+                R"({"entries": [)" GOOD
+                R"({"name": "s", "data": "hello"}], "patch": {"1": {"declared_size": 9}}})",
                 ZipLimits()},
         Refused{"SizeDeclaredSmaller",
                 R"({"entries": [)" GOOD R"({"name": "s", "data": "hello", "method": "stored"}],
                    "patch": {"1": {"declared_size": 2}}})",
                 ZipLimits()},
         Refused{"Bomb",
-                R"({"entries": [)" GOOD R"({"name": "b", "data": "zzzz"}], "patch": {"1": {"declared_size": 100000000}}})",
+                R"({"entries": [)" GOOD
+                R"({"name": "b", "data": "zzzz"}], "patch": {"1": {"declared_size": 100000000}}})",
                 ZipLimits()},
         Refused{"TooManyBytes", R"({"entries": [)" GOOD R"({"name": "big", "size": 20000}]})", smallLimits()},
-        Refused{"TooManyEntries",
-                R"({"entries": [)" GOOD R"({"name": "1"}, {"name": "2"}, {"name": "3"}]})", smallLimits()},
-        Refused{"BadCrc", R"({"entries": [)" GOOD R"({"name": "c", "size": 5000}], "patch": {"1": {"crc": 1}}})",
+        Refused{"TooManyEntries", R"({"entries": [)" GOOD R"({"name": "1"}, {"name": "2"}, {"name": "3"}]})",
+                smallLimits()},
+        Refused{"BadCrc",
+                R"({"entries": [)" GOOD R"({"name": "c", "size": 5000}], "patch": {"1": {"crc": 1}}})",
                 ZipLimits()},
         Refused{"BadData",
-                R"({"entries": [)" GOOD R"({"name": "c", "size": 5000}], "patch": {"1": {"corrupt_data": true}}})",
+                R"({"entries": [)" GOOD
+                R"({"name": "c", "size": 5000}], "patch": {"1": {"corrupt_data": true}}})",
                 ZipLimits()},
         Refused{"Encrypted", R"({"entries": [)" GOOD R"({"name": "e", "data": "x", "encrypted": true}]})",
                 ZipLimits()},
@@ -185,7 +194,8 @@ TEST_F(ZipExtractionTest, RefusesWhatStandsInTheWayOnDisk) {
          R"({"entries": [{"name": "good.txt", "data": "n"}, {"name": "f", "data": "x"}]})"},
         {"file where a folder goes", [&] { testfs::writeFile(root + "/g", "file"); },
          R"({"entries": [{"name": "good.txt", "data": "n"}, {"name": "g/h", "data": "x"}]})"},
-        {"link to a folder outside where a folder goes", [&] { fs::create_directory_symlink(outside, root + "/s"); },
+        {"link to a folder outside where a folder goes",
+         [&] { fs::create_directory_symlink(outside, root + "/s"); },
          R"({"entries": [{"name": "good.txt", "data": "n"}, {"name": "s/evil", "data": "x"}]})"},
     };
     for (const Case& c : cases) {
@@ -195,15 +205,18 @@ TEST_F(ZipExtractionTest, RefusesWhatStandsInTheWayOnDisk) {
         const auto before = snapshot(root);
         EXPECT_FALSE(extract(c.spec)) << c.title;
         EXPECT_EQ(snapshot(root), before) << c.title;
-        EXPECT_EQ(snapshot(outside), (std::map<std::string, std::string>{{"secret", "file:keep"}})) << c.title;
+        EXPECT_EQ(snapshot(outside), (std::map<std::string, std::string>{{"secret", "file:keep"}}))
+            << c.title;
     }
 }
 
 TEST_F(ZipExtractionTest, ReplacesALinkAtAFinalNameInsteadOfWritingThroughIt) {
     fs::create_symlink(outside + "/secret", root + "/t");
     testfs::writeFile(root + "/old.txt", "old");
-    ASSERT_TRUE(extract(R"({"entries": [{"name": "t", "data": "mine"}, {"name": "old.txt", "data": "new"}]})"));
-    EXPECT_EQ(snapshot(root), (std::map<std::string, std::string>{{"t", "file:mine"}, {"old.txt", "file:new"}}));
+    ASSERT_TRUE(
+        extract(R"({"entries": [{"name": "t", "data": "mine"}, {"name": "old.txt", "data": "new"}]})"));
+    EXPECT_EQ(snapshot(root),
+              (std::map<std::string, std::string>{{"t", "file:mine"}, {"old.txt", "file:new"}}));
     EXPECT_EQ(testfs::readFile(outside + "/secret"), "keep");
 }
 
@@ -220,7 +233,8 @@ TEST_F(ZipExtractionTest, StreamsEntriesLargerThanTheCopyBuffer) {
 }
 
 TEST_F(ZipExtractionTest, CutArchivesAndNonArchivesDoNotOpenOrFail) {
-    const std::string good = R"({"entries": [{"name": "a.txt", "size": 3000}, {"name": "b.txt", "size": 3000}]})";
+    const std::string good =
+        R"({"entries": [{"name": "a.txt", "size": 3000}, {"name": "b.txt", "size": 3000}]})";
     for (const char* cut : {"0", "0.1", "0.3", "0.5", "0.7", "0.9", "0.99"}) {
         std::string spec = good;
         spec.insert(spec.size() - 1, std::string(", \"cut_fraction\": ") + cut);
