@@ -183,13 +183,14 @@ bool VoiceService::inject(uint32_t cmdId, const control::Fields& fields) {
 }
 
 bool VoiceService::callThroughGate(uint32_t cmdId, control::Fields fields) {
-    if (!m_gate.enter()) {
+    CallbackGate::Pass pass(m_gate);
+    if (!pass) {
         return false;
     }
+    // Freed before the pass ends, so that no parser of a callback outlives YVIM_Release.
     YV_PARSER parser = newParser(std::move(fields));
     ServiceSettings::instance().countCallback();
     m_callback(m_context, cmdId, parser, 0);
-    m_gate.leave();
     destroyParser(parser);
     return true;
 }
