@@ -55,15 +55,6 @@ public:
         }
     }
 
-    // Listeners on the list (entries marked removed excluded).
-    int size() const {
-        int count = 0;
-        for (const Entry& entry : m_entries) {
-            count += entry.removed ? 0 : 1;
-        }
-        return count;
-    }
-
 private:
     struct Entry {
         Listener* listener;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 #include "platform/voicesdk/YVIM.h"
@@ -119,6 +120,11 @@ void YVTool::initSDK(int appId, std::string path, bool firstFlag, bool secondFla
                                  firstFlag ? 1 : 0, secondFlag ? 1 : 0);
     m_isIniting = false;
     if (result == 0) {
+        // A process that ends through exit() elsewhere (a fatal display error does) must stop the SDK's
+        // thread before static teardown destroys the queue it feeds. Registered after the queue was made,
+        // the handler runs before the queue's destructor.
+        static const bool releaseOnExit = std::atexit(&YVTool::releaseAtExit) == 0;
+        (void)releaseOnExit;
         m_isInit = true;
         std::printf("YVIM_Init: Success.");
         registerHandlers();

@@ -29,7 +29,8 @@ public:
     // The process-wide facade, made on first use.
     static YVTool* getInstance();
     // Process exit, after the main loop has returned and before static teardown: releases the SDK
-    // (joining its thread) when a facade exists and the SDK is initialised. Makes no facade.
+    // (joining its thread) when a facade exists and the SDK is initialised. Makes no facade. The first
+    // successful initSDK also registers it with atexit, for processes that end through exit().
     static void releaseAtExit();
 
     YVTool();

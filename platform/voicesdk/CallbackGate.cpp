@@ -1,43 +1,39 @@
-// The callback gate. Each thread keeps the gates it is inside of, so that a callback closing its own gate
-// (a release from inside an answer) waits only for the callbacks of other threads.
+// The callback gate. Each thread keeps the passes it holds, so that a callback closing its own gate (a
+// release from inside an answer) waits only for the callbacks of other threads.
 #include "platform/voicesdk/CallbackGate.h"
-
-#include <algorithm>
-#include <vector>
 
 namespace voicesdk {
 namespace {
 
-thread_local std::vector<const CallbackGate*> t_enteredGates;
-
-int enteredByThisThread(const CallbackGate* gate) {
-    return static_cast<int>(std::count(t_enteredGates.begin(), t_enteredGates.end(), gate));
-}
+thread_local CallbackGate::Pass* t_innermostPass = nullptr;
 
 }  // namespace
 
-bool CallbackGate::enter() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_closed) {
-        return false;
+CallbackGate::Pass::Pass(CallbackGate& gate) : m_gate(gate), m_entered(false), m_outer(t_innermostPass) {
+    std::lock_guard<std::mutex> lock(gate.m_mutex);
+    if (!gate.m_closed) {
+        ++gate.m_inProgress;
+        m_entered = true;
     }
-    ++m_inProgress;
-    t_enteredGates.push_back(this);
-    return true;
+    t_innermostPass = this;
 }
 
-void CallbackGate::leave() {
-    auto mine = std::find(t_enteredGates.rbegin(), t_enteredGates.rend(), this);
-    if (mine != t_enteredGates.rend()) {
-        t_enteredGates.erase(std::next(mine).base());
+CallbackGate::Pass::~Pass() {
+    t_innermostPass = m_outer;
+    if (m_entered) {
+        std::lock_guard<std::mutex> lock(m_gate.m_mutex);
+        --m_gate.m_inProgress;
+        m_gate.m_drained.notify_all();
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    --m_inProgress;
-    m_drained.notify_all();
 }
 
 void CallbackGate::close() {
-    int own = enteredByThisThread(this);
+    int own = 0;
+    for (const Pass* pass = t_innermostPass; pass != nullptr; pass = pass->m_outer) {
+        if (&pass->m_gate == this && pass->m_entered) {
+            ++own;
+        }
+    }
     std::unique_lock<std::mutex> lock(m_mutex);
     m_closed = true;
     m_drained.wait(lock, [&] { return m_inProgress <= own; });

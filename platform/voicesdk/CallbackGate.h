@@ -10,9 +10,25 @@ namespace voicesdk {
 
 class CallbackGate {
 public:
-    // False when the gate is closed; otherwise the caller must leave() after its callback.
-    bool enter();
-    void leave();
+    // One callback's way through the gate, held on the stack around the callback. The passes a thread
+    // holds form a chain through a plain thread-local pointer, which stays usable at exit, when a release
+    // runs after the thread's thread-local objects have been destroyed.
+    class Pass {
+    public:
+        explicit Pass(CallbackGate& gate);
+        ~Pass();
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+        // False when the gate was closed: the callback must not run.
+        explicit operator bool() const { return m_entered; }
+
+    private:
+        friend class CallbackGate;
+        CallbackGate& m_gate;
+        bool m_entered;
+        Pass* m_outer;
+    };
+
     // Lets no further callback in and waits for the others in progress.
     void close();
 

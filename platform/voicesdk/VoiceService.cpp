@@ -1,6 +1,8 @@
 // The simulated voice service: its thread, its queue of commands and timed events, and what each command
-// does. Callbacks are made without holding the service's lock, so that a callback may send commands or
-// release the library.
+// does. Each command takes effect at the time it was sent, and each event at the time it was due, however
+// late the thread gets to it, so that a loaded machine does not shorten a recording or stretch a playback.
+// Callbacks are made without holding the service's lock, so that a callback may send commands or release
+// the library.
 #include "platform/voicesdk/VoiceService.h"
 
 #include <filesystem>
@@ -151,7 +153,7 @@ bool VoiceService::enqueue(uint32_t cmdId, YV_PARSER parser) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_stopping) {
-            m_commands.push_back({cmdId, parser});
+            m_commands.push_back({cmdId, parser, clock::now()});
             m_wake.notify_one();
             return true;
         }
@@ -181,13 +183,14 @@ bool VoiceService::inject(uint32_t cmdId, const control::Fields& fields) {
 }
 
 bool VoiceService::callThroughGate(uint32_t cmdId, control::Fields fields) {
-    if (!m_gate.enter()) {
+    CallbackGate::Pass pass(m_gate);
+    if (!pass) {
         return false;
     }
+    // Freed before the pass ends, so that no parser of a callback outlives YVIM_Release.
     YV_PARSER parser = newParser(std::move(fields));
     ServiceSettings::instance().countCallback();
     m_callback(m_context, cmdId, parser, 0);
-    m_gate.leave();
     destroyParser(parser);
     return true;
 }
@@ -219,11 +222,15 @@ void VoiceService::wake() {
 void VoiceService::run() {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stopping) {
-        if (!m_commands.empty()) {
+        uint64_t now = clock::now();
+        bool eventDue = !m_events.empty() && m_events.begin()->first <= now;
+        // In the order of their times: an event due before a command was sent runs first.
+        if (!m_commands.empty() && !(eventDue && m_events.begin()->first <= m_commands.front().sentAt)) {
             Command command = m_commands.front();
             m_commands.pop_front();
             m_busy = true;
             lock.unlock();
+            m_now = command.sentAt;
             handle(command.cmdId, command.parser);
             destroyParser(command.parser);
             lock.lock();
@@ -231,14 +238,14 @@ void VoiceService::run() {
             m_idle.notify_all();
             continue;
         }
-        uint64_t now = clock::now();
-        if (!m_events.empty() && m_events.begin()->first <= now) {
+        if (eventDue) {
             auto first = m_events.begin();
             uint64_t due = first->first;
             Event event = std::move(first->second);
             m_events.erase(first);
             m_busy = true;
             lock.unlock();
+            m_now = due;
             event(due);
             lock.lock();
             m_busy = false;
@@ -270,7 +277,7 @@ void VoiceService::handle(uint32_t cmdId, YV_PARSER parser) {
     case kUserInfo: userInfo(); break;
     case kSetRecord: setRecord(parser); break;
     case kStartRecord: startRecord(parser); break;
-    case kStopRecord: stopRecord(clock::now()); break;
+    case kStopRecord: stopRecord(m_now); break;
     case kSpeechSet: speechSet(parser); break;
     case kPlay: play(parser); break;
     case kStopPlay: stopPlay(); break;
@@ -325,7 +332,7 @@ void VoiceService::startRecord(YV_PARSER parser) {
                 {Field::u32(1, 0), Field::str(2, path), Field::str(3, ext), Field::u32(4, result)});
         return;
     }
-    uint64_t now = clock::now();
+    uint64_t now = m_now;
     uint64_t generation = ++m_recording.generation;
     m_recording = {true, generation, path, ext, (parser_get_uint8(parser, 3, 0) & 1) != 0, now};
     if (m_volumeNotices) {
@@ -450,7 +457,7 @@ void VoiceService::play(YV_PARSER parser) {
     }
     uint64_t generation = ++m_playback.generation;
     m_playback = {true, generation, ext};
-    schedule(clock::now() + *length, [this, generation, answer](uint64_t) {
+    schedule(m_now + *length, [this, generation, answer](uint64_t) {
         if (m_playback.active && m_playback.generation == generation) {
             m_playback.active = false;
             answer(control::kResultOk, "");
@@ -468,7 +475,7 @@ void VoiceService::stopPlay() {
 }
 
 void VoiceService::transferSteps(std::function<void(uint32_t percent)> progress, std::function<void()> finish) {
-    uint64_t now = clock::now();
+    uint64_t now = m_now;
     for (uint32_t step = 1; step < control::kTransferSteps; ++step) {
         schedule(now + step * control::kTransferStepMs,
                  [progress, step](uint64_t) { progress(step * 100 / control::kTransferSteps); });

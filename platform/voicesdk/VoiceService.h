@@ -91,6 +91,7 @@ private:
     struct Command {
         uint32_t cmdId;
         YV_PARSER parser;
+        uint64_t sentAt;
     };
     using Event = std::function<void(uint64_t due)>;
     // Answers a transfer: result, message, the URL or local path, percent.
@@ -151,7 +152,8 @@ private:
     bool m_stopping = false;
     std::thread m_thread;
 
-    // Session state, used by the service's thread only.
+    // Session state, used by the service's thread only. m_now is the time of the command or event at hand.
+    uint64_t m_now = 0;
     bool m_loggedIn = false;
     uint32_t m_userId = 0;
     std::string m_nickname;

@@ -1,7 +1,11 @@
 // The voice facade's state rules, log lines and delivery, with the simulated service under it on the
 // test clock. Answers are queued through the SDK callback on the test's own thread, so every frame's
 // delivery is known in advance; what the service answers by itself is drained first.
+#include <chrono>
 #include <map>
+#include <thread>
+
+#include <unistd.h>
 
 #include "tests/support/TempDirectory.h"
 #include "tests/unit/voice/JsonReader.h"
@@ -337,6 +341,30 @@ TEST(VoiceSyncQueue, PopsInOrderLeavesTheOutElementOnEmptyAndReleasesWhatIsLeft)
         EXPECT_EQ(ARef::liveCount(), live + 2);
     }
     EXPECT_EQ(ARef::liveCount(), live);  // the two still queued went with the queue
+}
+
+}  // namespace
+
+namespace {
+
+// A process that ends through exit() while answers keep arriving: the SDK is released before the queue
+// is destroyed, so no answer is pushed into freed storage (ASan would abort the child).
+TEST(VoiceExitDeathTest, ExitWithAnswersArrivingReleasesTheSdkFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testfs::TempDirectory data;
+    EXPECT_EXIT(
+        {
+            std::fclose(stdout);  // the facade's lines are of no interest here
+            YVTool::getInstance()->initSDK(1, data / "sdk", false, false);
+            std::thread injector([] {
+                for (;;) (void)control::injectAnswer(0x19015, {Field::u8(2, 9)});
+            });
+            injector.detach();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            alarm(10);  // a teardown that hangs on a live SDK thread ends the child by signal
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Helpers shared by the voice layer's tests: readable field lists in
-// failure messages, standard output captured around a call, and a reset of the facade and the queue.
+// Helpers shared by the voice layer's tests: readable field lists in failure messages, standard output
+// captured around a call, and a reset of the facade and the queue.
 #pragma once
 
 #include <gtest/gtest.h>

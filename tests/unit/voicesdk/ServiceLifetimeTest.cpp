@@ -184,6 +184,7 @@ TEST_F(VoiceLibraryRunning, ReleaseWaitsForCallbacksInProgressOnOtherThreads) {
     std::thread releaser([&] {
         YVIM_Release();
         EXPECT_TRUE(callbackDone.load()) << "Release returned while a callback ran";
+        EXPECT_EQ(control::liveParsers(), m_parsersBefore) << "the callback's parser outlived Release";
         released = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
