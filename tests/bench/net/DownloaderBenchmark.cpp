@@ -1,0 +1,144 @@
+// The file downloader against the curl tool on the same loopback server and directory, in alternating
+// runs: a 200 MiB body into a file (throughput; the ratio is ours over curl's), and 100 small files at
+// once (time to the last completion, and the longest frame meanwhile, beside curl --parallel with the
+// same number of transfers at a time). Frames run every millisecond for the large body and at 60 per
+// second for the small files, as a game would run them.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Classes/Common/net/DownloadFileSaver.h"
+#include "Classes/Common/net/c_Downloader.h"
+#include "platform/engine/Director.h"
+#include "platform/engine/network/DownloaderSettings.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/TempDirectory.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+HttpTestServer& server() {
+    static HttpTestServer* instance = new HttpTestServer();
+    return *instance;
+}
+
+bool runCurl(const std::string& arguments) {
+    const std::string command = "curl -s -S --fail --no-progress-meter " + arguments + " > /dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+// Downloads url into path through c_Downloader, running a frame every `frameInterval`; returns the
+// seconds to the completion and the longest frame.
+struct HostRun {
+    double seconds = 0;
+    double longestFrame = 0;
+    int failures = 0;
+};
+
+HostRun downloadWithHost(const std::vector<std::pair<std::string, std::string>>& files,
+                         std::chrono::microseconds frameInterval) {
+    HostRun run;
+    size_t ended = 0;
+    const Clock::time_point start = Clock::now();
+    for (const auto& [url, path] : files) {
+        const std::string target = path;
+        c_Downloader::getInstance()->download(
+            url,
+            [&run, &ended, target](downloader::DownloadInfo& info) {
+                std::string reason;
+                if (info.data() == nullptr ||
+                    !downloader::saveDataToFile(target, info.data()->data(), info.data()->size(), &reason)) {
+                    ++run.failures;
+                }
+                ++ended;
+            },
+            {});
+    }
+    cocos2d::Scheduler* scheduler = cocos2d::Director::getInstance()->getScheduler();
+    while (ended < files.size()) {
+        const Clock::time_point frame = Clock::now();
+        scheduler->update(frameInterval.count() / 1e6f);
+        run.longestFrame = std::max(run.longestFrame, secondsSince(frame));
+        std::this_thread::sleep_until(frame + frameInterval);
+    }
+    run.seconds = secondsSince(start);
+    return run;
+}
+
+void BM_LargeBodyIntoAFile(benchmark::State& state) {
+    const std::int64_t size = 200ll << 20;
+    const std::string url = server().url("/file?size=" + std::to_string(size));
+    testfs::TempDirectory dir;
+    // The server makes its file on the first request.
+    runCurl("-o '" + dir / "warm" + "' '" + url + "'");
+    double hostSeconds = 0, curlSeconds = 0;
+    for (auto _ : state) {
+        const HostRun host = downloadWithHost({{url, dir / "host.bin"}}, std::chrono::milliseconds(1));
+        if (host.failures != 0 || std::filesystem::file_size(dir / "host.bin") != std::uintmax_t(size)) {
+            state.SkipWithError("the host's download failed");
+            break;
+        }
+        const Clock::time_point curlStart = Clock::now();
+        if (!runCurl("-o '" + dir / "curl.bin" + "' '" + url + "'")) {
+            state.SkipWithError("curl failed");
+            break;
+        }
+        const double curl = secondsSince(curlStart);
+        hostSeconds += host.seconds;
+        curlSeconds += curl;
+        state.SetIterationTime(host.seconds + curl);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    const double mebibytes = static_cast<double>(size) / (1 << 20);
+    state.counters["host_MiB_per_s"] = hostSeconds > 0 ? mebibytes * runs / hostSeconds : 0;
+    state.counters["curl_MiB_per_s"] = curlSeconds > 0 ? mebibytes * runs / curlSeconds : 0;
+    state.counters["throughput_ratio"] = hostSeconds > 0 ? curlSeconds / hostSeconds : 0;
+}
+BENCHMARK(BM_LargeBodyIntoAFile)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_HundredSmallFiles(benchmark::State& state) {
+    testfs::TempDirectory dir;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string curlArguments = "--parallel --parallel-max " +
+                                std::to_string(cocos2d::network::DownloaderSettings{}.maxConcurrentTransfers);
+    for (int i = 0; i < 100; ++i) {
+        const std::string url = server().url("/bytes?size=20000&n=" + std::to_string(i));
+        files.emplace_back(url, dir / ("host-" + std::to_string(i)));
+        curlArguments += " -o '" + dir / ("curl-" + std::to_string(i)) + "' '" + url + "'";
+    }
+    double hostSeconds = 0, curlSeconds = 0, longestFrame = 0;
+    for (auto _ : state) {
+        const HostRun host = downloadWithHost(files, std::chrono::microseconds(16667));
+        if (host.failures != 0) {
+            state.SkipWithError("the host's downloads failed");
+            break;
+        }
+        const Clock::time_point curlStart = Clock::now();
+        if (!runCurl(curlArguments)) {
+            state.SkipWithError("curl failed");
+            break;
+        }
+        const double curl = secondsSince(curlStart);
+        hostSeconds += host.seconds;
+        curlSeconds += curl;
+        longestFrame = std::max(longestFrame, host.longestFrame);
+        state.SetIterationTime(host.seconds + curl);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["host_last_completion_ms"] = 1e3 * hostSeconds / runs;
+    state.counters["curl_parallel_ms"] = 1e3 * curlSeconds / runs;
+    state.counters["time_ratio"] = curlSeconds > 0 ? hostSeconds / curlSeconds : 0;
+    state.counters["host_longest_frame_ms"] = 1e3 * longestFrame;
+}
+BENCHMARK(BM_HundredSmallFiles)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
