@@ -27,10 +27,7 @@ constexpr int64_t kLargeBody = 200ll << 20;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-HttpTestServer& server() {
-    static HttpTestServer* instance = new HttpTestServer();
-    return *instance;
-}
+HttpTestServer& server() { return HttpTestServer::shared(); }
 
 bool runCurl(const std::string& arguments) {
     const std::string command = "curl -s -S --fail --no-progress-meter " + arguments + " > /dev/null";
