@@ -4,6 +4,7 @@
 // same number of transfers at a time). Frames run every millisecond for the large body and at 60 per
 // second for the small files, as a game would run them.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -82,11 +83,14 @@ void BM_LargeBodyIntoAFile(benchmark::State& state) {
     runCurl("-o '" + dir / "warm" + "' '" + url + "'");
     double hostSeconds = 0, curlSeconds = 0;
     for (auto _ : state) {
+        // Each run starts without the other's dirty pages waiting for the disk.
+        ::sync();
         const HostRun host = downloadWithHost({{url, dir / "host.bin"}}, std::chrono::milliseconds(1));
         if (host.failures != 0 || std::filesystem::file_size(dir / "host.bin") != std::uintmax_t(size)) {
             state.SkipWithError("the host's download failed");
             break;
         }
+        ::sync();
         const Clock::time_point curlStart = Clock::now();
         if (!runCurl("-o '" + dir / "curl.bin" + "' '" + url + "'")) {
             state.SkipWithError("curl failed");
