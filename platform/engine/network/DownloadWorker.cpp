@@ -79,11 +79,11 @@ bool DownloadWorker::start() {
 }
 
 void DownloadWorker::add(std::shared_ptr<const DownloadTask> task, std::uint64_t serial) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_ || multi_ == nullptr) return;
-        incoming_.push_back(Job{std::move(task), serial});
-    }
+    // The wake-up happens under the lock, so that a stop (which cleans the multi handle up after taking
+    // the lock) never races it.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_ || multi_ == nullptr) return;
+    incoming_.push_back(Job{std::move(task), serial});
     curl_multi_wakeup(multiOf(multi_));
 }
 
