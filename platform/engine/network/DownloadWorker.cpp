@@ -177,7 +177,9 @@ void DownloadWorker::startTransfer(Job job) {
             t->tooLarge = true;
             return 0;
         }
-        t->body.insert(t->body.end(), data, data + length);
+        // As unsigned bytes, so that the copy is one block move rather than a conversion per byte.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+        t->body.insert(t->body.end(), bytes, bytes + length);
         const auto received = static_cast<std::int64_t>(t->body.size());
         t->worker->reports_.postProgress(t->serial, t->task, received - t->reported, received, t->expected);
         t->reported = received;
