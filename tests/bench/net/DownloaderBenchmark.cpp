@@ -81,7 +81,7 @@ void BM_LargeBodyIntoAFile(benchmark::State& state) {
     testfs::TempDirectory dir;
     // The server makes its file on the first request.
     runCurl("-o '" + dir / "warm" + "' '" + url + "'");
-    double hostSeconds = 0, curlSeconds = 0;
+    double hostSeconds = 0, curlSeconds = 0, longestFrame = 0;
     for (auto _ : state) {
         // Each run starts without the other's dirty pages waiting for the disk.
         ::sync();
@@ -99,9 +99,12 @@ void BM_LargeBodyIntoAFile(benchmark::State& state) {
         const double curl = secondsSince(curlStart);
         hostSeconds += host.seconds;
         curlSeconds += curl;
+        longestFrame = std::max(longestFrame, host.longestFrame);
         state.SetIterationTime(host.seconds + curl);
     }
     const double runs = static_cast<double>(state.iterations());
+    // The frame that saves the body: the file is written on the main thread.
+    state.counters["host_longest_frame_ms"] = 1e3 * longestFrame;
     const double mebibytes = static_cast<double>(size) / (1 << 20);
     state.counters["host_MiB_per_s"] = hostSeconds > 0 ? mebibytes * runs / hostSeconds : 0;
     state.counters["curl_MiB_per_s"] = curlSeconds > 0 ? mebibytes * runs / curlSeconds : 0;
