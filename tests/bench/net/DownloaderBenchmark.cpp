@@ -2,7 +2,7 @@
 // runs: a 200 MiB body into a file (throughput; the ratio is ours over curl's), and 100 small files at
 // once (time to the last completion, and the longest frame meanwhile, beside curl --parallel with the
 // same number of transfers at a time). Frames run every millisecond for the large body and at 60 per
-// second for the small files, as a game would run them.
+// second for the small files, as a game would run them. Each run starts after a sync.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,40 +76,55 @@ HostRun downloadWithHost(const std::vector<std::pair<std::string, std::string>>&
     return run;
 }
 
+// The sums of alternating runs: the host's download, then the curl tool's, each after a sync so that
+// neither starts with the other's dirty pages waiting for the disk.
+struct PairedTotals {
+    double hostSeconds = 0;
+    double curlSeconds = 0;
+    double longestFrame = 0;
+};
+
+void runAlternately(benchmark::State& state, const std::function<HostRun()>& host, const std::string& curlArguments,
+                    const std::function<bool()>& hostSucceeded, PairedTotals& totals) {
+    for (auto _ : state) {
+        ::sync();
+        const HostRun run = host();
+        if (run.failures != 0 || !hostSucceeded()) {
+            state.SkipWithError("the host's download failed");
+            return;
+        }
+        ::sync();
+        const Clock::time_point curlStart = Clock::now();
+        if (!runCurl(curlArguments)) {
+            state.SkipWithError("curl failed");
+            return;
+        }
+        const double curl = secondsSince(curlStart);
+        totals.hostSeconds += run.seconds;
+        totals.curlSeconds += curl;
+        totals.longestFrame = std::max(totals.longestFrame, run.longestFrame);
+        state.SetIterationTime(run.seconds + curl);
+    }
+}
+
 void BM_LargeBodyIntoAFile(benchmark::State& state) {
     const std::int64_t size = 200ll << 20;
     const std::string url = server().url("/file?size=" + std::to_string(size));
     testfs::TempDirectory dir;
     // The server makes its file on the first request.
     runCurl("-o '" + dir / "warm" + "' '" + url + "'");
-    double hostSeconds = 0, curlSeconds = 0, longestFrame = 0;
-    for (auto _ : state) {
-        // Each run starts without the other's dirty pages waiting for the disk.
-        ::sync();
-        const HostRun host = downloadWithHost({{url, dir / "host.bin"}}, std::chrono::milliseconds(1));
-        if (host.failures != 0 || std::filesystem::file_size(dir / "host.bin") != std::uintmax_t(size)) {
-            state.SkipWithError("the host's download failed");
-            break;
-        }
-        ::sync();
-        const Clock::time_point curlStart = Clock::now();
-        if (!runCurl("-o '" + dir / "curl.bin" + "' '" + url + "'")) {
-            state.SkipWithError("curl failed");
-            break;
-        }
-        const double curl = secondsSince(curlStart);
-        hostSeconds += host.seconds;
-        curlSeconds += curl;
-        longestFrame = std::max(longestFrame, host.longestFrame);
-        state.SetIterationTime(host.seconds + curl);
-    }
+    PairedTotals totals;
+    runAlternately(
+        state, [&] { return downloadWithHost({{url, dir / "host.bin"}}, std::chrono::milliseconds(1)); },
+        "-o '" + dir / "curl.bin" + "' '" + url + "'",
+        [&] { return std::filesystem::file_size(dir / "host.bin") == std::uintmax_t(size); }, totals);
     const double runs = static_cast<double>(state.iterations());
     // The frame that saves the body: the file is written on the main thread.
-    state.counters["host_longest_frame_ms"] = 1e3 * longestFrame;
+    state.counters["host_longest_frame_ms"] = 1e3 * totals.longestFrame;
     const double mebibytes = static_cast<double>(size) / (1 << 20);
-    state.counters["host_MiB_per_s"] = hostSeconds > 0 ? mebibytes * runs / hostSeconds : 0;
-    state.counters["curl_MiB_per_s"] = curlSeconds > 0 ? mebibytes * runs / curlSeconds : 0;
-    state.counters["throughput_ratio"] = hostSeconds > 0 ? curlSeconds / hostSeconds : 0;
+    state.counters["host_MiB_per_s"] = totals.hostSeconds > 0 ? mebibytes * runs / totals.hostSeconds : 0;
+    state.counters["curl_MiB_per_s"] = totals.curlSeconds > 0 ? mebibytes * runs / totals.curlSeconds : 0;
+    state.counters["throughput_ratio"] = totals.hostSeconds > 0 ? totals.curlSeconds / totals.hostSeconds : 0;
 }
 BENCHMARK(BM_LargeBodyIntoAFile)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -122,29 +138,15 @@ void BM_HundredSmallFiles(benchmark::State& state) {
         files.emplace_back(url, dir / ("host-" + std::to_string(i)));
         curlArguments += " -o '" + dir / ("curl-" + std::to_string(i)) + "' '" + url + "'";
     }
-    double hostSeconds = 0, curlSeconds = 0, longestFrame = 0;
-    for (auto _ : state) {
-        const HostRun host = downloadWithHost(files, std::chrono::microseconds(16667));
-        if (host.failures != 0) {
-            state.SkipWithError("the host's downloads failed");
-            break;
-        }
-        const Clock::time_point curlStart = Clock::now();
-        if (!runCurl(curlArguments)) {
-            state.SkipWithError("curl failed");
-            break;
-        }
-        const double curl = secondsSince(curlStart);
-        hostSeconds += host.seconds;
-        curlSeconds += curl;
-        longestFrame = std::max(longestFrame, host.longestFrame);
-        state.SetIterationTime(host.seconds + curl);
-    }
+    PairedTotals totals;
+    runAlternately(
+        state, [&] { return downloadWithHost(files, std::chrono::microseconds(16667)); }, curlArguments,
+        [] { return true; }, totals);
     const double runs = static_cast<double>(state.iterations());
-    state.counters["host_last_completion_ms"] = 1e3 * hostSeconds / runs;
-    state.counters["curl_parallel_ms"] = 1e3 * curlSeconds / runs;
-    state.counters["time_ratio"] = curlSeconds > 0 ? hostSeconds / curlSeconds : 0;
-    state.counters["host_longest_frame_ms"] = 1e3 * longestFrame;
+    state.counters["host_last_completion_ms"] = 1e3 * totals.hostSeconds / runs;
+    state.counters["curl_parallel_ms"] = 1e3 * totals.curlSeconds / runs;
+    state.counters["time_ratio"] = totals.curlSeconds > 0 ? totals.hostSeconds / totals.curlSeconds : 0;
+    state.counters["host_longest_frame_ms"] = 1e3 * totals.longestFrame;
 }
 BENCHMARK(BM_HundredSmallFiles)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
