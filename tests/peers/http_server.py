@@ -478,6 +478,8 @@ class Handler(BaseHTTPRequestHandler):
 class Server(ThreadingHTTPServer):
     daemon_threads = True
     block_on_close = False
+    # Many transfers connect at once; the default backlog of 5 drops their SYNs into second-long retries.
+    request_queue_size = 256
 
     def __init__(self, context):
         self.context = context

@@ -35,6 +35,9 @@ std::string loopbackUrl(uint16_t port, const char* scheme, const std::string& pa
 }  // namespace
 
 HttpTestServer::HttpTestServer() {
+    // Transfers of a test go to this server only: a proxy from the environment must not see them.
+    setenv("no_proxy", "*", 1);
+    setenv("NO_PROXY", "*", 1);
     const Certificates& certs = certificates();
     if (!certs.made) {
         ADD_FAILURE() << "could not make the test certificates with the openssl tool";

@@ -2,7 +2,8 @@
 // listener whose certificate names 127.0.0.1 and localhost, and one whose certificate names only
 // other.invalid (a wrong host). The certificates come from a CA made for this test process (see
 // tests/peers/make_test_certs.py); caFile() is that CA, strangerCaFile() a CA that signed nothing here.
-// The routes are documented at the top of http_server.py.
+// The routes are documented at the top of http_server.py. Starting a server also turns off any proxy
+// from the environment for the process (no_proxy=*), so that transfers reach 127.0.0.1 directly.
 #pragma once
 
 #include <cstdint>

@@ -25,6 +25,7 @@ namespace {
 
 constexpr const char kBoundary[] = "---4bdef3f5944cd7429f0850637418e68b";
 constexpr const char kWriteFailed[] = "写入文件失败！";
+constexpr long kReceiveBufferBytes = 256 * 1024;
 constexpr std::string_view kBlanks = "\t\n\r ";
 
 CHttpClient::TickSource& tickSource() {
@@ -211,6 +212,8 @@ bool CHttpClient::Begin(int redirectsSoFar) {
     auto set = [&](CURLoption option, auto value) { failed = failed || curl_easy_setopt(curl, option, value) != CURLE_OK; };
     set(CURLOPT_URL, m_url.c_str());
     set(CURLOPT_NOSIGNAL, 1L);
+    // libcurl's default of 16 KiB costs a callback per 16 KiB and caps what one update can move.
+    set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     set(CURLOPT_WRITEFUNCTION, &CHttpClient::WriteFunction);
     set(CURLOPT_WRITEDATA, handle.get());
     set(CURLOPT_XFERINFOFUNCTION, &CHttpClient::XferInfoFunction);

@@ -94,8 +94,8 @@ private:
         std::string savePath;
         std::string headers;
         bool isPost = false;
-        std::shared_ptr<const std::vector<char>> body;  // POST only
-        bool upload = false;
+        std::shared_ptr<const std::vector<char>> body;  // sent while the method is POST
+        bool upload = false;  // no time-outs
     };
 
     // Makes the handle for m_request and registers it. False when libcurl refuses.
@@ -122,7 +122,7 @@ private:
                                 curl_off_t);
     size_t OnHeaderData(HttpEasyHandle* handle, const char* data, size_t length);
     size_t OnBodyData(HttpEasyHandle* handle, const char* data, size_t length);
-    int OnProgress(HttpEasyHandle* handle, int64_t total, int64_t now);
+    int OnProgress(HttpEasyHandle* handle, curl_off_t total, curl_off_t now);
 
     CompleteCallback onComplete;
     ErrorCallback onError;
@@ -134,7 +134,6 @@ private:
     int32_t m_received = 0;
     FILE* m_tempFile = nullptr;
     int64_t m_fileBytes = 0;
-    bool m_fileFailed = false;
     std::string m_url;
     std::string m_savePath;
     std::vector<char> m_body;

@@ -167,7 +167,9 @@ bool js_c_Downloader_downloadWithOriginName(JSContext* cx, unsigned argc, JS::Va
 bool js_c_Downloader_cancel(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     if (argc != 1) return jsb::reportWrongArgumentCount(cx, "c_Downloader.cancel", argc, 1);
-    c_Downloader::getInstance()->cancel(integerOrZero(cx, args[0]));
+    const int32_t id = integerOrZero(cx, args[0]);
+    // Without an instance there is nothing to cancel, and no reason to start a downloader.
+    if (c_Downloader::hasInstance()) c_Downloader::getInstance()->cancel(id);
     args.rval().setUndefined();
     return true;
 }

@@ -79,11 +79,11 @@ bool DownloadWorker::start() {
 }
 
 void DownloadWorker::add(std::shared_ptr<const DownloadTask> task, std::uint64_t serial) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_ || multi_ == nullptr) return;
-        incoming_.push_back(Job{std::move(task), serial});
-    }
+    // The wake-up happens under the lock, so that a stop (which cleans the multi handle up after taking
+    // the lock) never races it.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_ || multi_ == nullptr) return;
+    incoming_.push_back(Job{std::move(task), serial});
     curl_multi_wakeup(multiOf(multi_));
 }
 
@@ -177,7 +177,9 @@ void DownloadWorker::startTransfer(Job job) {
             t->tooLarge = true;
             return 0;
         }
-        t->body.insert(t->body.end(), data, data + length);
+        // As unsigned bytes, so that the copy is one block move rather than a conversion per byte.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+        t->body.insert(t->body.end(), bytes, bytes + length);
         const auto received = static_cast<std::int64_t>(t->body.size());
         t->worker->reports_.postProgress(t->serial, t->task, received - t->reported, received, t->expected);
         t->reported = received;

@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+#include <iterator>
 #include <utility>
 
 #include "platform/engine/Director.h"
@@ -18,6 +20,7 @@ Downloader::Downloader() : Downloader(DownloaderSettings{}) {}
 
 Downloader::Downloader(const DownloaderSettings& settings, Scheduler* scheduler)
     : scheduler_(scheduler != nullptr ? scheduler : Director::getInstance()->getScheduler()),
+      endDeliveryBudgetMilliseconds_(settings.endDeliveryBudgetMilliseconds),
       reports_(std::make_unique<DownloadReports>()),
       alive_(std::make_shared<bool>(true)) {
     worker_ = std::make_unique<DownloadWorker>(settings, *reports_);
@@ -55,7 +58,10 @@ void Downloader::failLater(const std::shared_ptr<const DownloadTask>& task, int 
 
 void Downloader::deliverReports() {
     DownloadReports::Batch batch = reports_->take();
-    for (DownloadEnd& end : refusedReady_) batch.ends.push_back(std::move(end));
+    std::vector<DownloadEnd> ends = std::move(carriedEnds_);
+    carriedEnds_.clear();
+    for (DownloadEnd& end : batch.ends) ends.push_back(std::move(end));
+    for (DownloadEnd& end : refusedReady_) ends.push_back(std::move(end));
     refusedReady_ = std::move(refused_);
     refused_.clear();
 
@@ -67,7 +73,15 @@ void Downloader::deliverReports() {
         if (handler) handler(*progress.task, progress.bytesSinceLastReport, progress.received, progress.expected);
         if (!*alive) return;
     }
-    for (DownloadEnd& end : batch.ends) {
+    const auto budgetEnd = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(endDeliveryBudgetMilliseconds_);
+    for (size_t i = 0; i < ends.size(); ++i) {
+        // At least one end per frame, so that every end is delivered however slow its handler.
+        if (i > 0 && std::chrono::steady_clock::now() >= budgetEnd) {
+            carriedEnds_.assign(std::make_move_iterator(ends.begin() + i), std::make_move_iterator(ends.end()));
+            return;
+        }
+        DownloadEnd& end = ends[i];
         if (end.succeeded) {
             auto handler = dataTaskSuccessCallback;
             if (handler) handler(*end.task, end.data);

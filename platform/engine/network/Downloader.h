@@ -1,6 +1,7 @@
 // The engine's file downloader: transfers over http and https into memory, on one worker thread, with
 // their reports handed to the handlers on the main thread by a per-frame update of its own. A frame
-// delivers at most one progress report per task, then the ends; no handler runs inside
+// delivers at most one progress report per task, then the ends (those left over from the previous frame
+// first, within a time budget); no handler runs inside
 // createDownloadDataTask (a task that cannot start fails at a later frame), none after a task's end and
 // none after the downloader is destroyed, also when a handler destroys it. Destruction stops every
 // transfer at once and joins the worker.
@@ -56,6 +57,7 @@ private:
     void failLater(const std::shared_ptr<const DownloadTask>& task, int code, const std::string& text);
 
     Scheduler* scheduler_;
+    const long endDeliveryBudgetMilliseconds_;
     std::unique_ptr<DownloadReports> reports_;
     std::unique_ptr<DownloadWorker> worker_;
     bool workerStarted_ = false;
@@ -63,6 +65,8 @@ private:
     // Tasks refused on the main thread: made ready at one frame, delivered at the next.
     std::vector<DownloadEnd> refused_;
     std::vector<DownloadEnd> refusedReady_;
+    // Ends that the previous frame's budget left over, oldest first.
+    std::vector<DownloadEnd> carriedEnds_;
     // Cleared by the destructor, so that a delivery whose handler destroyed the downloader stops at once.
     std::shared_ptr<bool> alive_;
 };

@@ -17,6 +17,9 @@ struct DownloaderSettings {
     long maxRedirects = 8;
     // A body beyond this many bytes fails the transfer instead of exhausting memory.
     std::int64_t maxBodyBytes = std::int64_t(1) << 30;
+    // Once the end handlers of one frame have run this long, the remaining ends wait for the next frame,
+    // so that many completions (each of which may write a file) do not stall the frame loop.
+    long endDeliveryBudgetMilliseconds = 8;
 };
 
 }  // namespace network

@@ -537,6 +537,30 @@ TEST_F(HttpClientServerTest, ManagerIsActiveExactlyWhileTransfersRun) {
     EXPECT_EQ(manager.HandleCount(), 0u);
 }
 
+TEST_F(HttpClientServerTest, StartOnARunningObjectReplacesItsTransfer) {
+    const std::string path = dir / "first.bin";
+    CHttpClient http;
+    Recorder events(http);
+    ASSERT_TRUE(http.StartDownload(server->url("/hold?key=replaced&size=1000&send=10"), path, "", false));
+    ASSERT_TRUE(PumpUntil([&] { return testfs::exists(path + "_"); }));
+    ASSERT_TRUE(http.StartDownload(server->url("/bytes?size=5"), "", "", false));
+    EXPECT_EQ(CHttpManager::getInstance()->HandleCount(), 1u) << "the first handle is gone";
+    server->release("replaced");
+    ASSERT_TRUE(RunToEnd(http));
+    for (int i = 0; i < 10; ++i) UpdateList::global().Update(0);
+    EXPECT_EQ(events.Joined(), "size:1000 size:5 complete");
+    EXPECT_EQ(Body(http), Pattern(5));
+    EXPECT_FALSE(testfs::exists(path));
+}
+
+TEST_F(HttpClientServerTest, HandleThatLibcurlRefusesIsNoTransfer) {
+    CHttpClient http;
+    // libcurl takes no URL longer than 8 MB.
+    EXPECT_FALSE(http.StartDownload(server->url("/" + std::string(9 << 20, 'a')), "", "", false));
+    EXPECT_FALSE(http.IsActive());
+    EXPECT_FALSE(CHttpManager::getInstance()->IsActive());
+}
+
 TEST_F(HttpClientServerTest, ScriptFinishOfARunningTransfer) {
     CHttpClient http;
     Recorder events(http);

@@ -1,7 +1,7 @@
 // The engine downloader against the loopback server: what ends well and what fails with which code, where
 // and when the handlers run (main thread, never inside createDownloadDataTask, one progress per task per
-// frame, nothing after a task's end or the downloader's end), the limits (transfers at once, body size,
-// stall), and a process that exits with transfers running.
+// frame, nothing after a task's end or the downloader's end, slow end handlers spread over frames), the
+// limits (transfers at once, body size, stall), and a process that exits with transfers running.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -285,6 +285,18 @@ TEST_F(EngineDownloaderTest, AHandlerMayDestroyTheDownloader) {
     EXPECT_EQ(recorder.downloader, nullptr);
     recorder.runFrame();
     EXPECT_EQ(recorder.ends.size(), 1u);
+}
+
+TEST_F(EngineDownloaderTest, SlowEndHandlersSpreadOverFrames) {
+    Recorder recorder;  // the default budget: 8 ms of end handlers per frame
+    recorder.onEnd = [](const DownloadTask&) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+    for (int i = 0; i < 10; ++i) recorder.start(server.url("/empty"), std::to_string(i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // all ten have ended on the worker
+    recorder.runFrame();
+    EXPECT_GE(recorder.ends.size(), 1u);
+    EXPECT_LE(recorder.ends.size(), 3u);
+    ASSERT_TRUE(recorder.runUntilEnded(10));
+    for (const auto& [id, end] : recorder.ends) EXPECT_EQ(end.count, 1) << id;
 }
 
 TEST_F(EngineDownloaderTest, ManyTasksStayWithinTheSettings) {
