@@ -13,9 +13,11 @@ namespace {
 
 std::atomic<uint64_t> g_temporaryCounter{0};
 
-// Tells this process's temporary names from another's writing beside the same target.
+// Tells this process's temporary names from another's writing beside the same target. Never destroyed:
+// made at the first write, after the exit handler that stops the service was registered, it would
+// otherwise be gone while a service thread still writes during exit().
 const std::string& processToken() {
-    static const std::string token = std::to_string(std::random_device{}());
+    static const std::string& token = *new std::string(std::to_string(std::random_device{}()));
     return token;
 }
 

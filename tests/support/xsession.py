@@ -1,17 +1,27 @@
-"""A private X display for tests and sample runs: Xvfb on a free display number with a window manager
-(openbox), so windows can be iconified and restored as on a desktop."""
+"""A private X display for tests and sample runs: Xvfb with a window manager (openbox), so windows can be
+iconified and restored as on a desktop. Xvfb picks a free display number itself (-displayfd), so runs that
+start at the same time never take the same one."""
 
 import os
+import select
 import shutil
 import subprocess
 import time
 
 
-def _free_display():
-    for number in range(90, 200):
-        if not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            return number
-    raise RuntimeError("no free X display number between :90 and :199")
+def _read_display_number(fd, timeout):
+    """The number Xvfb writes to fd once it accepts connections, or None when it ends or times out."""
+    number = b""
+    deadline = time.monotonic() + timeout
+    while not number.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            return None
+        chunk = os.read(fd, 16)
+        if not chunk:
+            return None
+        number += chunk
+    return int(number)
 
 
 class XSession:
@@ -25,18 +35,25 @@ class XSession:
     def __enter__(self):
         if shutil.which("Xvfb") is None:
             raise RuntimeError("Xvfb is not installed (scripts/install-deps installs it)")
-        number = _free_display()
+        read_fd, write_fd = os.pipe()
+        try:
+            xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{self.size[0]}x{self.size[1]}x24",
+                 "-nolisten", "tcp"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_fd,))
+            os.close(write_fd)
+            write_fd = -1
+            self._procs.append(xvfb)
+            # A slow machine gets ten seconds.
+            number = _read_display_number(read_fd, 10)
+        finally:
+            os.close(read_fd)
+            if write_fd >= 0:
+                os.close(write_fd)
+        if number is None:
+            self.__exit__(None, None, None)
+            raise RuntimeError("Xvfb did not start")
         self.display = f":{number}"
-        xvfb = subprocess.Popen(
-            ["Xvfb", self.display, "-screen", "0", f"{self.size[0]}x{self.size[1]}x24", "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self._procs.append(xvfb)
-        deadline = time.monotonic() + 10
-        while not os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            if xvfb.poll() is not None or time.monotonic() > deadline:
-                self.__exit__(None, None, None)
-                raise RuntimeError(f"Xvfb did not start on {self.display}")
-            time.sleep(0.05)
         if shutil.which("openbox"):
             self._procs.append(subprocess.Popen(["openbox"], env=self.env(), stdout=subprocess.DEVNULL,
                                                 stderr=subprocess.DEVNULL))
