@@ -28,6 +28,7 @@ constexpr int kBatchMilliseconds = 50;
 
 struct Watcher {
     std::string path;
+    uint64_t generation = 0;
     std::unique_ptr<hostos::TreeChangeNotifier> notifier;
     std::thread thread;
 };
@@ -36,6 +37,8 @@ struct WatchState {
     std::mutex mutex;
     std::vector<std::unique_ptr<Watcher>> watchers;
     std::atomic<bool> noticeWaiting{false};
+    // Moved on by each stop (main thread only), so that a notice posted before it is dropped.
+    uint64_t generation = 0;
     std::function<uint64_t()> clock;
     std::function<void()> restart;
     uint64_t lastRestart = 0;  // main thread only
@@ -69,10 +72,12 @@ std::string under(const std::string& base, const std::string& name) {
     return base + "/" + name;
 }
 
-void postNotice(cocos2d::Scheduler* scheduler) {
+void postNotice(cocos2d::Scheduler* scheduler, uint64_t generation) {
     if (state().noticeWaiting.exchange(true)) return;
-    scheduler->performFunctionInCocosThread([] {
-        state().noticeWaiting = false;
+    scheduler->performFunctionInCocosThread([generation] {
+        WatchState& watch = state();
+        if (generation != watch.generation) return;
+        watch.noticeWaiting = false;
         reloadOnDirectoryChange();
     });
 }
@@ -81,7 +86,7 @@ void watchDirectoryThread(Watcher* watcher, cocos2d::Scheduler* scheduler) {
     for (;;) {
         switch (watcher->notifier->waitForChange()) {
             case hostos::TreeChangeNotifier::Wait::Changed:
-                postNotice(scheduler);
+                postNotice(scheduler, watcher->generation);
                 // A burst of changes is read in a few batches rather than woken for one by one.
                 if (!watcher->notifier->rest(kBatchMilliseconds)) return;
                 break;
@@ -116,6 +121,7 @@ void startDirectoryWatch(const std::vector<std::string>& watchedNames,
     for (const std::string& name : watchedNames) {
         auto watcher = std::make_unique<Watcher>();
         watcher->path = under(base, name);
+        watcher->generation = watch.generation;
         watcher->notifier = std::make_unique<hostos::TreeChangeNotifier>();
         std::string error;
         if (!watcher->notifier->open(watcher->path, error)) {
@@ -133,7 +139,8 @@ void stopDirectoryWatch() {
     for (auto& watcher : watch.watchers) watcher->notifier->stop();
     for (auto& watcher : watch.watchers) watcher->thread.join();
     watch.watchers.clear();
-    // A notice still queued runs later and finds the flag clear, which is harmless; new ones may post.
+    // A notice still queued runs later and does nothing; new watchers may post again.
+    ++watch.generation;
     watch.noticeWaiting = false;
 }
 

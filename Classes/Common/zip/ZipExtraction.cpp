@@ -106,17 +106,20 @@ class Extraction {
     // No folder where a file goes, nor a file where a folder goes, among the entries or on disk.
     bool checkLayout() {
         std::set<std::string> files;
+        uint64_t folderBytes = 0;
         for (const Entry& entry : entries_) {
             const std::string& path = entry.target.path;
-            for (size_t slash = path.find('/'); slash != std::string::npos;
-                 slash = path.find('/', slash + 1)) {
-                folders_.insert(path.substr(0, slash));
+            // Deepest first: a folder already known has every folder above it known too, so each entry
+            // costs one lookup more than the folders it adds.
+            for (size_t end = entry.target.folder ? path.size() : path.rfind('/'); end != std::string::npos;
+                 end = path.rfind('/', end - 1)) {
+                if (!folders_.insert(path.substr(0, end)).second) break;
+                folderBytes += end;
+                if (folderBytes > limits_.maxFolderPathBytes) {
+                    return fail(entry.storedName, "the folders of the names pass the limit");
+                }
             }
-            if (entry.target.folder) {
-                folders_.insert(path);
-            } else {
-                files.insert(path);
-            }
+            if (!entry.target.folder) files.insert(path);
         }
         for (const Entry& entry : entries_) {
             if (!entry.target.folder && folders_.count(entry.target.path) != 0) {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 
 #include "Classes/Common/zip/ZipExtraction.h"
 #include "platform/engine/FileUtils.h"
@@ -19,9 +18,13 @@ ZipLimits& currentLimits() {
 }
 
 // An archive with no entries is its end record alone, at offset 0, where minizip does not look for it.
+// Only that much is read: the file may be any large file that is no archive.
 bool isEmptyArchive(const std::string& path) {
+    constexpr size_t kLongestEndRecord = 22 + 65535;
     std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes(kLongestEndRecord + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
     if (bytes.size() < 22 || bytes.compare(0, 4, "PK\x05\x06") != 0) return false;
     const auto u16 = [&](size_t at) {
         return static_cast<unsigned>(static_cast<uint8_t>(bytes[at])) |

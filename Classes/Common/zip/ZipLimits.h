@@ -12,4 +12,7 @@ struct ZipLimits {
     // Deflate makes at most about 1032 bytes of one compressed byte: a declared size beyond that lies
     // (0 turns the test off).
     uint64_t maxDeflateRatio = 1032;
+    // The folders the names imply, each counted once, their paths' bytes summed: deep names in a small
+    // archive would otherwise cost memory and folder lookups that grow with the square of their depth.
+    uint64_t maxFolderPathBytes = uint64_t{16} << 20;
 };

@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZipLimits limits;
     limits.maxEntries = 16;
     limits.maxTotalBytes = 64 * 1024;
+    limits.maxFolderPathBytes = 64 * 1024;
     ZipMemorySource source(data, size);
     unzFile archive = source.open();
     bool extracted = false;

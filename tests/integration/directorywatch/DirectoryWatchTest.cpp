@@ -170,6 +170,20 @@ TEST_F(DirectoryWatchTest, AnIdleWatcherUsesNoProcessorAndStopsAtOnce) {
     EXPECT_EQ(quietFrames(), 0);
 }
 
+TEST_F(DirectoryWatchTest, AStopDropsTheNoticeWaitingAndANewStartPostsAgain) {
+    startDirectoryWatch({"watched"}, {});
+    testfs::writeFile(work / "watched/a", "1");
+    // No frame runs meanwhile: the notice waits in the main-thread queue.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stopDirectoryWatch();
+    EXPECT_EQ(quietFrames(), 0);
+    EXPECT_TRUE(restarts.empty());
+    startDirectoryWatch({"watched"}, {});
+    testfs::writeFile(work / "watched/a", "2");
+    ASSERT_TRUE(framesUntil([&] { return !restarts.empty(); }, 0));
+    EXPECT_EQ(restarts.size(), 1u);
+}
+
 TEST_F(DirectoryWatchTest, AMissingOrRemovedFolderEndsOnlyItsThread) {
     fs::create_directories(work / "other");
     startDirectoryWatch({"missing", "watched", "other"}, {});

@@ -126,6 +126,13 @@ ZipLimits smallLimits() {
     return limits;
 }
 
+// Folder paths summed: "aaaaaaaaa" (9) and "aaaaaaaaa/bbbbbbbbb" (19) are 28 bytes.
+ZipLimits smallFolderLimits() {
+    ZipLimits limits;
+    limits.maxFolderPathBytes = 40;
+    return limits;
+}
+
 class ZipRefuseTest : public ZipExtractionTest, public ::testing::WithParamInterface<Refused> {};
 
 // Each archive starts with a good entry: it must not appear either.
@@ -165,6 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"name": "b", "data": "zzzz"}], "patch": {"1": {"declared_size": 100000000}}})",
                 ZipLimits()},
         Refused{"TooManyBytes", R"({"entries": [)" GOOD R"({"name": "big", "size": 20000}]})", smallLimits()},
+        Refused{"FoldersTooDeep",
+                R"({"entries": [)" GOOD R"({"name": "aaaaaaaaa/bbbbbbbbb/ccccccccc/x", "data": "x"}]})",
+                smallFolderLimits()},
         Refused{"TooManyEntries", R"({"entries": [)" GOOD R"({"name": "1"}, {"name": "2"}, {"name": "3"}]})",
                 smallLimits()},
         Refused{"BadCrc",
@@ -208,6 +218,22 @@ TEST_F(ZipExtractionTest, RefusesWhatStandsInTheWayOnDisk) {
         EXPECT_EQ(snapshot(outside), (std::map<std::string, std::string>{{"secret", "file:keep"}}))
             << c.title;
     }
+}
+
+TEST_F(ZipExtractionTest, CountsEachFolderOnceAgainstTheFolderLimit) {
+    ZipLimits limits = smallFolderLimits();
+    ASSERT_TRUE(extract(R"({"entries": [{"name": "aaaaaaaaa/"},
+                                        {"name": "aaaaaaaaa/bbbbbbbbb/1", "data": "1"},
+                                        {"name": "aaaaaaaaa/bbbbbbbbb/2", "data": "2"},
+                                        {"name": "aaaaaaaaa/bbbbbbbbb/"},
+                                        {"name": "aaaaaaaaa/3", "data": "3"}]})",
+                        limits))
+        << (log.empty() ? "" : log.back());
+    EXPECT_EQ(testfs::readFile(root + "/aaaaaaaaa/bbbbbbbbb/2"), "2");
+    limits.maxFolderPathBytes = 27;
+    EXPECT_FALSE(extract(R"({"entries": [{"name": "aaaaaaaaa/bbbbbbbbb/1", "data": "1"}]})", limits));
+    EXPECT_EQ(log.back(), "ZipHelper: " + (work / "test.zip") +
+                              ": entry \"aaaaaaaaa/bbbbbbbbb/1\": the folders of the names pass the limit");
 }
 
 TEST_F(ZipExtractionTest, ReplacesALinkAtAFinalNameInsteadOfWritingThroughIt) {
