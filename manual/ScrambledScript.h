@@ -29,7 +29,10 @@ constexpr uint64_t kMaxZlibExpansion = 1032;
 // file length) gives one zero byte. False for a short file, a wrong signature, a payload offset beyond
 // the end, a failed length check, a declared size that n bytes cannot produce or beyond the cap, and a
 // damaged zlib stream or one that does not unpack to exactly the declared size (as zlib's uncompress
-// refuses it); output is then unspecified.
+// refuses it); output is then unspecified. The decoder is libdeflate's, which takes a few malformed
+// streams that zlib refuses and no compressor writes (the length codes 286 and 287, read as length 258;
+// a Huffman table of one 1-bit code whose unused bit pattern is read as that code); their checksum and
+// size must still match, and what they unpack to still has to pass the ".jsc" checks.
 [[nodiscard]] bool decodeScrambledBytecode(unsigned char* bytes, size_t length, ByteBuffer& output);
 // The same into a byte list (zeroed first; the loader uses the form above).
 [[nodiscard]] bool decodeScrambledBytecode(unsigned char* bytes, size_t length,

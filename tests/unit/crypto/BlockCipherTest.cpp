@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "Classes/Common/crypto/BlockCipher.h"
 #include "Classes/Common/crypto/BlockCipherTables.h"
 #include "Classes/Common/crypto/Md5.h"
+#include "tests/unit/crypto/BitwiseBlockCipher.h"
 #include "tests/unit/crypto/ReferenceRunner.h"
 
 namespace {
@@ -131,6 +133,35 @@ TEST(BlockCipher, OneObjectFollowsEveryChangeOfKey) {
         out = cipher.decrypt(cipherText.data(), cipherText.size(), key.data(), key.size());
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), data.size()), data) << toHex(key);
+    }
+}
+
+// Random keys (of every length, so short keys are zero-padded and long ones cut) and random data of every
+// block count, through one object whose key changes at every call, against the bit-per-byte form.
+TEST(BlockCipher, AgreesWithTheBitwiseFormOnRandomKeysAndBlocks) {
+    std::mt19937 random(20261222);
+    const auto bytes = [&random](std::size_t count) {
+        std::string out;
+        for (std::size_t i = 0; i < count; ++i) {
+            out += static_cast<char>(random() & 0xFF);
+        }
+        return out;
+    };
+    BlockCipher cipher;
+    for (int round = 0; round < 400; ++round) {
+        const std::string key = bytes(1 + random() % 20);
+        const std::string data = bytes(1 + random() % BlockCipher::kMaxDataLength);
+        const std::uint8_t* out = cipher.encrypt(data.data(), data.size(), key.data(), key.size());
+        ASSERT_NE(out, nullptr);
+        const std::string cipherText(reinterpret_cast<const char*>(out), cipher.outputLength());
+        ASSERT_EQ(toHex(cipherText), toHex(testref::bitwiseBlockCipher(key, data, true)))
+            << "key " << toHex(key) << ", " << data.size() << " bytes";
+        const std::string blocks = bytes(cipherText.size());
+        out = cipher.decrypt(blocks.data(), blocks.size(), key.data(), key.size());
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(toHex(std::string(reinterpret_cast<const char*>(out), blocks.size())),
+                  toHex(testref::bitwiseBlockCipher(key, blocks, false)))
+            << "key " << toHex(key) << ", " << blocks.size() << " bytes";
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,18 @@ TEST_F(FileUtilsTest, DataIsTheWholeFileWhateverItsReportedSize) {
     EXPECT_EQ(status.rfind("Name:", 0), 0u) << status.substr(0, 40);
     EXPECT_NE(status.find("VmRSS:"), std::string::npos);
     EXPECT_EQ(status.back(), '\n');
+}
+
+// A file that holds fewer bytes than it reports (sysfs reports a page for every attribute) comes as the
+// bytes it holds, with nothing of the rest of the buffer behind them.
+TEST_F(FileUtilsTest, DataOfAFileShorterThanItsReportedSizeIsWhatItHolds) {
+    const std::string path = "/sys/devices/system/cpu/online";
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) GTEST_SKIP() << path << " is not there";
+    std::ifstream in(path, std::ios::binary);
+    const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_LT(expected.size(), static_cast<size_t>(info.st_size));
+    EXPECT_EQ(files->getStringFromFile(path), expected);
 }
 
 TEST_F(FileUtilsTest, WriteReplacesTheFileWholeAndKeepsItsMode) {
