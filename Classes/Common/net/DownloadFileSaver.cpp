@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -29,12 +30,18 @@ bool mayReplace(const std::string& path, std::string* reason) {
     return false;
 }
 
-// A new temporary file beside path; O_EXCL refuses a name that exists (a link included), so another
-// writer's file is never reused. -1 with *error when none could be made.
+// A new temporary file beside path, named after it; for a name too long to take the suffix, a short
+// name in the same directory, so that every name the system allows can be saved. O_EXCL refuses a name
+// that exists (a link included), so another writer's file is never reused. -1 with *error when none
+// could be made.
 int openTemporary(const std::string& path, std::string* temporary, int* error) {
     static unsigned counter = 0;
+    const size_t slash = path.rfind('/');
+    const size_t nameLength = slash == std::string::npos ? path.size() : path.size() - slash - 1;
+    const std::string stem =
+        nameLength + 16 <= NAME_MAX ? path : path.substr(0, path.size() - nameLength) + ".download";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *temporary = path + ".part" + std::to_string(counter++);
+        *temporary = stem + ".part" + std::to_string(counter++);
         const int fd = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return fd;
         *error = errno;

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -111,6 +113,13 @@ TEST(DownloadFileSaver, WritesWholeFilesAndLeavesGoodOnesAlone) {
     EXPECT_EQ(testfs::readFile(target), body);
     ASSERT_TRUE(downloader::saveDataToFile(target, nullptr, 0, &reason)) << reason;
     EXPECT_EQ(testfs::readFile(target), "") << "a zero-byte body gives an empty file";
+    // The longest name the system allows: the temporary file beside it cannot carry the name.
+    const std::string longest = dir / std::string(NAME_MAX, 'n');
+    ASSERT_TRUE(downloader::saveDataToFile(longest, reinterpret_cast<const unsigned char*>(body.data()),
+                                           body.size(), &reason))
+        << reason;
+    EXPECT_EQ(testfs::readFile(longest), body);
+    ASSERT_EQ(std::remove(longest.c_str()), 0);
 
     // A target that is a directory, and one in a missing directory: false with path and reason, nothing
     // left behind.
@@ -161,8 +170,8 @@ TEST(DownloadFileSaver, ReplacesOnlyRegularFiles) {
     struct rlimit small = saved;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool savedBig = downloader::saveDataToFile(dir / "real", reinterpret_cast<const unsigned char*>(big.data()),
-                                                      big.size(), &reason);
+    const auto* bigBytes = reinterpret_cast<const unsigned char*>(big.data());
+    const bool savedBig = downloader::saveDataToFile(dir / "real", bigBytes, big.size(), &reason);
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, SIG_DFL);
     EXPECT_FALSE(savedBig);
