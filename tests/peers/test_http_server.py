@@ -96,13 +96,19 @@ class HttpServerTest(unittest.TestCase):
     def test_held_body_and_connection_count(self):
         held = socket.create_connection(("127.0.0.1", self.plain))
         held.sendall(b"GET /hold?key=k&size=4&send=1 HTTP/1.1\r\nHost: x\r\n\r\n")
+        # Its first body byte shows that the held connection is counted; then the earlier tests'
+        # connections, which the server may not have seen close yet, are waited out.
+        received = b""
+        while b"\r\n\r\n\x00" not in received:
+            piece = held.recv(4096)
+            self.assertTrue(piece)
+            received += piece
         deadline = time.time() + 5
         while self.command("connections") != "OK 1" and time.time() < deadline:
             time.sleep(0.02)
         _, data = self.get("/connections")
         self.assertEqual(data, b"1")
         self.assertEqual(self.command("release k"), "OK")
-        received = b""
         while not received.endswith(b"\x00\x01\x02\x03"):
             piece = held.recv(4096)
             self.assertTrue(piece)

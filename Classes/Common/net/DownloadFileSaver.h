@@ -1,6 +1,7 @@
 // Saving a downloaded body: written to a temporary file in the target's directory, every write and the
 // close checked, then renamed over the target, so a good file is never truncated or replaced by a partial
-// one. The bytes are written from the caller's buffer, without another copy.
+// one. Only a regular file is ever replaced: a target that is a directory, device, pipe, socket or link
+// fails and stays as it was. The bytes are written from the caller's buffer, without another copy.
 #pragma once
 
 #include <cstddef>

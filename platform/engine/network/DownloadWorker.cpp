@@ -7,9 +7,11 @@
 #include "platform/engine/network/DownloadWorker.h"
 
 #include <curl/curl.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -47,6 +49,19 @@ bool startsWithHttps(const std::string& url) {
         if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
     }
     return true;
+}
+
+// A large body's buffer goes on transparent huge pages where the system offers them: filling it then
+// faults once per 2 MiB instead of once per page, which is most of the worker's time on a fast link, and
+// releasing it after the save costs the main thread almost nothing. Only the buffer's whole 2 MiB blocks
+// are advised; a system without huge pages ignores the advice.
+void adviseHugePages(std::vector<unsigned char>& body) {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    if (body.capacity() < 2 * kHugePage) return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(body.data());
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (begin + body.capacity()) & ~(kHugePage - 1);
+    if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 }  // namespace
@@ -171,6 +186,7 @@ void DownloadWorker::startTransfer(Job job) {
                 t->expected = contentLength;
                 // The length only sizes the buffer, and no further than the limit.
                 t->body.reserve(static_cast<size_t>(std::min<std::int64_t>(contentLength, limit)));
+                adviseHugePages(t->body);
             }
         }
         if (static_cast<std::int64_t>(t->body.size()) + static_cast<std::int64_t>(length) > limit) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <jsapi.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -243,15 +244,23 @@ TEST_F(DownloaderScriptTest, FailuresLeaveFilesAlone) {
 
 TEST_F(DownloaderScriptTest, ASaveThatCannotBeMadeFailsTheDownload) {
     const std::string url = server.url("/bytes?size=10");
-    eval("start('" + url + "', 'no/such/dir/f.bin', 1);"
+    // A pipe where the file should go stays a pipe: only a regular file is ever replaced.
+    ASSERT_EQ(mkfifo("pipe", 0666), 0);
+    eval("start('" + url + "', 'pipe', 1);"
+         "start('" + url + "', 'no/such/dir/f.bin', 1);"
          "c_Downloader.downloadWithOriginName('" + server.url("/bytes/") + "', 'x', note('end'));"
          "c_Downloader.downloadWithOriginName('" + server.url("/bytes?size=5&a=b\\\\c") + "', 'x', note('end'));"
          "start('" + url + "\\u0000.evil', '', 0);"
          "start('" + url + "', 'a\\u0000b', 1);");
-    ASSERT_TRUE(until("ends() == 5"));
+    ASSERT_TRUE(until("ends() == 6"));
     EXPECT_EQ(eval("log.map(function (l) { var o = JSON.parse(l.substring(4));"
                    " return [o.result, o.code, 'savedFilePath' in o].join(); }).join('|')"),
-              "false,-1,false|false,-1,false|false,-1,false|false,-1,false|false,-1,false");
+              "false,-1,false|false,-1,false|false,-1,false|false,-1,false|false,-1,false|false,-1,false");
+    EXPECT_NE(eval("log.join()").find("pipe: cannot replace: not a regular file"), std::string::npos)
+        << eval("log.join()");
+    struct stat status;
+    ASSERT_EQ(lstat("pipe", &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
     EXPECT_NE(eval("log.join()").find("no/such/dir/f.bin: cannot create a file there: No such file or directory"),
               std::string::npos)
         << eval("log.join()");

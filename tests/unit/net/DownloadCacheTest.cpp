@@ -3,10 +3,17 @@
 // no cache path without a writable path, and saving through a temporary file that never harms a good one.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -106,6 +113,13 @@ TEST(DownloadFileSaver, WritesWholeFilesAndLeavesGoodOnesAlone) {
     EXPECT_EQ(testfs::readFile(target), body);
     ASSERT_TRUE(downloader::saveDataToFile(target, nullptr, 0, &reason)) << reason;
     EXPECT_EQ(testfs::readFile(target), "") << "a zero-byte body gives an empty file";
+    // The longest name the system allows: the temporary file beside it cannot carry the name.
+    const std::string longest = dir / std::string(NAME_MAX, 'n');
+    ASSERT_TRUE(downloader::saveDataToFile(longest, reinterpret_cast<const unsigned char*>(body.data()),
+                                           body.size(), &reason))
+        << reason;
+    EXPECT_EQ(testfs::readFile(longest), body);
+    ASSERT_EQ(std::remove(longest.c_str()), 0);
 
     // A target that is a directory, and one in a missing directory: false with path and reason, nothing
     // left behind.
@@ -124,6 +138,51 @@ TEST(DownloadFileSaver, WritesWholeFilesAndLeavesGoodOnesAlone) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"file.bin", "taken"}));
+}
+
+// Only a regular file is replaced: a pipe or a link where the file should go fails with the path and stays
+// as it was (a rename would put the new file in its place), and a write that fails part-way leaves the
+// old file and no temporary file.
+TEST(DownloadFileSaver, ReplacesOnlyRegularFiles) {
+    testfs::TempDirectory dir;
+    const auto* body = reinterpret_cast<const unsigned char*>("new contents");
+    std::string reason;
+    const std::string pipe = dir / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    EXPECT_FALSE(downloader::saveDataToFile(pipe, body, 12, &reason));
+    EXPECT_EQ(reason, pipe + ": cannot replace: not a regular file");
+    struct stat status;
+    ASSERT_EQ(lstat(pipe.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the pipe was replaced";
+
+    testfs::writeFile(dir / "real", "old");
+    ASSERT_EQ(symlink("real", (dir / "link").c_str()), 0);
+    EXPECT_FALSE(downloader::saveDataToFile(dir / "link", body, 12, &reason));
+    ASSERT_EQ(lstat((dir / "link").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link was replaced";
+    EXPECT_EQ(testfs::readFile(dir / "real"), "old");
+
+    // A file size limit makes the write fail with EFBIG instead of ending the process.
+    const std::string big(1 << 16, 'b');
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto* bigBytes = reinterpret_cast<const unsigned char*>(big.data());
+    const bool savedBig = downloader::saveDataToFile(dir / "real", bigBytes, big.size(), &reason);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_FALSE(savedBig);
+    EXPECT_EQ(reason, dir / "real" + ": cannot write: " + std::strerror(EFBIG));
+    EXPECT_EQ(testfs::readFile(dir / "real"), "old");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"link", "pipe", "real"}));
 }
 
 }  // namespace
