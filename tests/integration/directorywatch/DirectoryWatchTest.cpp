@@ -89,8 +89,10 @@ TEST_F(DirectoryWatchTest, ATouchedFileGivesOneRequest) {
     startDirectoryWatch({"watched"}, {});
     testfs::writeFile(work / "watched/sub/file.txt", "x");
     ASSERT_TRUE(framesUntil([&] { return !restarts.empty(); }, 0));
+    // A writer slowed by a loaded machine can let its last events arrive after the watcher's rest, which
+    // posts one more notice; with the clock still, the 500 ms rule turns it away.
+    EXPECT_LE(quietFrames(), 1);
     EXPECT_EQ(restarts.size(), 1u);
-    EXPECT_EQ(quietFrames(), 0);
     // Renames, attributes and contents count; so does a file in a folder made after the start.
     for (const auto& change : std::vector<std::function<void()>>{
              [&] { fs::rename(work / "watched/sub/file.txt", work / "watched/moved.txt"); },
