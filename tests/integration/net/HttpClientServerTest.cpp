@@ -284,6 +284,9 @@ TEST_F(HttpClientServerTest, OnlyHttpAndHttpsAndNeverDownward) {
     EXPECT_EQ(recorder->events.back(), "error:error:1");
     Get(server->tlsUrl("/redirect/302?to=" + down));
     EXPECT_EQ(recorder->events.back(), "error:error:1");
+    // The scheme's spelling does not matter.
+    Get("HtTpS" + server->tlsUrl("/redirect/302?to=" + down).substr(5));
+    EXPECT_EQ(recorder->events.back(), "error:error:1");
     Get(server->url("/redirect/307?to=file:///etc/passwd"), true, "b");
     EXPECT_EQ(recorder->events.back(), "error:error:1");
     Get("ftp://127.0.0.1:1/x");
