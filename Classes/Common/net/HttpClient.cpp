@@ -429,6 +429,7 @@ void CHttpClient::Restart(bool asPost) {
     }
     m_request.url = to.url;
     m_request.isPost = asPost;
+    m_request.upload = false;  // the restart is a download, with its time-outs
     if (!Begin(m_redirects + 1)) ReportError("error:" + std::to_string(CURLE_FAILED_INIT));
 }
 

@@ -437,6 +437,14 @@ TEST_F(HttpClientServerTest, NetworkErrorsCarryLibcurlCodes) {
 TEST_F(HttpClientServerTest, TimeOutEndsWithError28) {
     CHttpClient::limits().timeoutSeconds = 1;
     EXPECT_EQ(Get(server->url("/sleep?ms=3000")), "error:error:28");
+    // An upload has no time-out, but the transfer its redirect restarts is a download like any other.
+    testfs::writeFile(dir / "up", "x");
+    CHttpClient http;
+    Recorder events(http);
+    ASSERT_TRUE(http.StartUpload(server->url("/redirect/307?to=/sleep%3Fms%3D3000").c_str(), (dir / "up").c_str(),
+                                 "f", ""));
+    ASSERT_TRUE(RunToEnd(http));
+    EXPECT_EQ(events.Joined(), "size:0 error:error:28");
 }
 
 TEST_F(HttpClientServerTest, UnverifiedPeersAreRefused) {
