@@ -501,6 +501,19 @@ TEST_F(HttpClientServerTest, CancelOfAnotherTransferInsideACallback) {
     EXPECT_EQ(fastEvents.Joined(), "size:5 complete");
 }
 
+TEST_F(HttpClientServerTest, StartOfAnotherTransferInsideACallback) {
+    CHttpClient first, other;
+    Recorder firstEvents(first), otherEvents(other);
+    firstEvents.then = [&](const std::string& event) {
+        if (event == "size:5") EXPECT_TRUE(other.StartDownload(server->url("/bytes?size=6"), "", "", false));
+    };
+    ASSERT_TRUE(first.StartDownload(server->url("/bytes?size=5"), "", "", false));
+    ASSERT_TRUE(PumpUntil([&] { return firstEvents.Ended() && otherEvents.Ended(); }));
+    EXPECT_EQ(firstEvents.Joined(), "size:5 complete");
+    EXPECT_EQ(otherEvents.Joined(), "size:6 complete");
+    EXPECT_EQ(Body(other), Pattern(6));
+}
+
 TEST_F(HttpClientServerTest, ErrorFoundInsideACallbackIsReportedOnce) {
     testfs::writeFile(dir / "plain", "x");
     CHttpClient http;
