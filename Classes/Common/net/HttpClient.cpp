@@ -339,6 +339,12 @@ void CHttpClient::OnTransferDone(int code) {
         ReportError("error:" + std::to_string(code));
         return;
     }
+    if (!m_parser.headersComplete()) {
+        // libcurl took a header block that never reached its CR LF end here (lines ended by LF alone), so
+        // its body was not kept: no success, and no empty file in place of the final one.
+        ReportError("error data");
+        return;
+    }
     HandleResponse();
 }
 

@@ -338,6 +338,20 @@ TEST_F(HttpClientServerTest, OversizedHeaderBlockIsBadData) {
     EXPECT_EQ(testfs::readFile(path), "kept");
 }
 
+TEST_F(HttpClientServerTest, HeaderBlockWithoutCrLfEndIsBadData) {
+    // libcurl takes lines ended by LF alone; this reader never sees the block end, so it kept no body.
+    const std::string lfOnly = server->url("/raw?data=HTTP/1.1%20200%20OK%0AContent-Length:%202%0A%0Aok");
+    const std::string path = dir / "kept.bin";
+    testfs::writeFile(path, "kept");
+    CHttpClient http;
+    Recorder events(http);
+    ASSERT_TRUE(http.StartDownload(lfOnly, path, "", false));
+    ASSERT_TRUE(RunToEnd(http));
+    EXPECT_EQ(events.Joined(), "error:error data");
+    EXPECT_EQ(testfs::readFile(path), "kept");
+    EXPECT_EQ(Get(lfOnly), "error:error data");
+}
+
 TEST_F(HttpClientServerTest, OversizedMemoryBodyIsAWriteError) {
     CHttpClient::limits().maxMemoryBodyBytes = 50000;
     EXPECT_EQ(Get(server->url("/bytes?size=60000")), "size:60000 error:error:23");
