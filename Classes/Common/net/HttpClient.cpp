@@ -339,9 +339,11 @@ void CHttpClient::OnTransferDone(int code) {
         ReportError("error:" + std::to_string(code));
         return;
     }
-    if (!m_parser.headersComplete()) {
-        // libcurl took a header block that never reached its CR LF end here (lines ended by LF alone), so
-        // its body was not kept: no success, and no empty file in place of the final one.
+    if (!m_parser.headersComplete() || m_parser.status() != status) {
+        // libcurl took a response that was read differently here: a header block that never reached its
+        // CR LF end (lines ended by LF alone), or a status line libcurl calls 200 whatever its number
+        // ("http/1.1 404"). Its body was kept or dropped by this reading, not libcurl's: no success, and no
+        // empty file in place of the final one.
         ReportError("error data");
         return;
     }

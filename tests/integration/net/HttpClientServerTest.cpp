@@ -352,6 +352,28 @@ TEST_F(HttpClientServerTest, HeaderBlockWithoutCrLfEndIsBadData) {
     EXPECT_EQ(Get(lfOnly), "error:error data");
 }
 
+TEST_F(HttpClientServerTest, StatusLineInAnyCaseOpensItsBlock) {
+    const std::string lower = "/raw%3Fdata%3Dhttp/1.1%2520200%2520OK%250D%250AContent-Length:%25202%250D%250A%250D%250Aok";
+    // After a followed redirect: its block does not stand for the final response.
+    const std::string path = dir / "f.bin";
+    testfs::writeFile(path, "old");
+    CHttpClient http;
+    Recorder events(http);
+    ASSERT_TRUE(http.StartDownload(server->url("/redirect/301?to=" + lower), path, "", false));
+    ASSERT_TRUE(RunToEnd(http));
+    EXPECT_EQ(events.Joined(), "size:0 size:2 complete");
+    EXPECT_EQ(testfs::readFile(path), "ok");
+    // As the first response of an object's next transfer: the last transfer's headers go.
+    ASSERT_TRUE(http.StartDownload(server->url("/headers?add=X-Old:%201"), "", "", false));
+    ASSERT_TRUE(RunToEnd(http));
+    events.events.clear();
+    ASSERT_TRUE(http.StartDownload(server->url("/raw?data=http/1.1%20404%20Not%20Found%0D%0A%0D%0A"), "", "", false));
+    ASSERT_TRUE(RunToEnd(http));
+    EXPECT_EQ(http.GetResponeHeader("X-Old"), nullptr);
+    // libcurl calls that status line a 200, whatever its number: no success without a body.
+    EXPECT_EQ(events.Joined(), "size:0 error:error data");
+}
+
 TEST_F(HttpClientServerTest, OversizedMemoryBodyIsAWriteError) {
     CHttpClient::limits().maxMemoryBodyBytes = 50000;
     EXPECT_EQ(Get(server->url("/bytes?size=60000")), "size:60000 error:error:23");
