@@ -541,7 +541,9 @@ TEST_F(HttpClientServerTest, StartOfAnotherTransferInsideACallback) {
     CHttpClient first, other;
     Recorder firstEvents(first), otherEvents(other);
     firstEvents.then = [&](const std::string& event) {
-        if (event == "size:5") EXPECT_TRUE(other.StartDownload(server->url("/bytes?size=6"), "", "", false));
+        if (event == "size:5") {
+            EXPECT_TRUE(other.StartDownload(server->url("/bytes?size=6"), "", "", false));
+        }
     };
     ASSERT_TRUE(first.StartDownload(server->url("/bytes?size=5"), "", "", false));
     ASSERT_TRUE(PumpUntil([&] { return firstEvents.Ended() && otherEvents.Ended(); }));
