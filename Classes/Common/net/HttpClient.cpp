@@ -105,6 +105,18 @@ UrlParts partsOf(CURLU* url) {
                     urlPart(url, CURLUPART_HOST, 0), urlPart(url, CURLUPART_PORT, CURLU_DEFAULT_PORT)};
 }
 
+// The scheme libcurl reads in url (lower case; guessed as libcurl does when none is given), or empty.
+std::string schemeOf(const std::string& url) {
+    CURLU* parsed = curl_url();
+    if (parsed == nullptr) return {};
+    std::string scheme;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+        scheme = urlPart(parsed, CURLUPART_SCHEME, 0);
+    }
+    curl_url_cleanup(parsed);
+    return scheme;
+}
+
 // base and location (absolute, or relative to base) as URLs. False when either cannot be read.
 bool resolveLocation(const std::string& base, const std::string& location, UrlParts* from, UrlParts* to) {
     CURLU* url = curl_url();
@@ -205,7 +217,8 @@ bool CHttpClient::Begin(int redirectsSoFar) {
     handle->curl = curl;
     handle->client = this;
     handle->body = m_request.body;
-    const bool secure = m_url.compare(0, 8, "https://") == 0 || m_url.compare(0, 8, "HTTPS://") == 0;
+    // Anything but a URL that libcurl reads as plain http counts as https here, whatever its spelling.
+    const bool secure = schemeOf(m_url) != "http";
     const std::string caFile = hostos::tlsCaFile();
 
     bool failed = false;
@@ -326,6 +339,14 @@ void CHttpClient::OnTransferDone(int code) {
         ReportError("error:" + std::to_string(code));
         return;
     }
+    if (!m_parser.headersComplete() || m_parser.status() != status) {
+        // libcurl took a response that was read differently here: a header block that never reached its
+        // CR LF end (lines ended by LF alone), or a status line libcurl calls 200 whatever its number
+        // ("http/1.1 404"). Its body was kept or dropped by this reading, not libcurl's: no success, and no
+        // empty file in place of the final one.
+        ReportError("error data");
+        return;
+    }
     HandleResponse();
 }
 
@@ -416,6 +437,7 @@ void CHttpClient::Restart(bool asPost) {
     }
     m_request.url = to.url;
     m_request.isPost = asPost;
+    m_request.upload = false;  // the restart is a download, with its time-outs
     if (!Begin(m_redirects + 1)) ReportError("error:" + std::to_string(CURLE_FAILED_INIT));
 }
 

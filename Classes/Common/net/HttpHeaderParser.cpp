@@ -4,6 +4,7 @@
 #include "Classes/Common/net/HttpHeaderParser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <vector>
 
@@ -51,12 +52,19 @@ long HttpHeaderParser::ParseStatusNumber(std::string_view text) { return saturat
 int32_t HttpHeaderParser::ParseLength(std::string_view text) { return saturatedNumber<int32_t>(text); }
 
 bool HttpHeaderParser::OpensNewBlock(std::string_view chunk) const {
-    return _headersComplete && chunk.substr(0, 5) == "HTTP/";
+    if (!_headersComplete) return false;
+    if (_transferStarted) return true;
+    const std::string_view prefix = chunk.substr(0, 5);
+    return prefix.size() == 5 && std::equal(prefix.begin(), prefix.end(), "HTTP/", [](char c, char upper) {
+               return std::toupper(static_cast<unsigned char>(c)) == upper;
+           });
 }
 
 HttpHeaderParser::Result HttpHeaderParser::Feed(std::string_view chunk) {
+    const bool opens = OpensNewBlock(chunk);
+    _transferStarted = false;
     if (_headersComplete) {
-        if (!OpensNewBlock(chunk)) return Result::kIgnored;
+        if (!opens) return Result::kIgnored;
         _text.clear();
         _headersComplete = false;
         _headers.clear();

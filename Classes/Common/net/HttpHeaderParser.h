@@ -4,8 +4,9 @@
 // replacing an earlier one) and the announced size.
 //
 // Rules that are easy to get wrong: a "100" block is dropped and its successor parsed in its place; data
-// that arrives after a parsed block opens a new block only when it is a status line ("HTTP/..."), so
-// chunked trailers never throw the parsed block away; a block longer than the limit is an error.
+// that arrives after a parsed block opens a new block only when it is a status line ("HTTP/..." in any
+// case, as libcurl takes it) or the first data of a new transfer, so chunked trailers never throw the
+// parsed block away; a block longer than the limit is an error.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +27,12 @@ public:
 
     explicit HttpHeaderParser(size_t maxBlockBytes) : _maxBlockBytes(maxBlockBytes) {}
 
-    // Forgets a half-gathered block (a new transfer starts). The last parsed block stays readable.
-    void StartTransfer() { _text.clear(); }
+    // Forgets a half-gathered block (a new transfer starts; its first data opens a new block). The last
+    // parsed block stays readable until then.
+    void StartTransfer() {
+        _text.clear();
+        _transferStarted = true;
+    }
     // True when the chunk ends the body phase of a parsed block and opens the next block: the caller then
     // drops what it kept of the previous block's body.
     bool OpensNewBlock(std::string_view chunk) const;
@@ -53,6 +58,7 @@ private:
     size_t _maxBlockBytes;
     std::string _text;
     bool _headersComplete = false;
+    bool _transferStarted = false;  // no data of the current transfer has arrived yet
     long _status = 0;
     std::map<std::string, std::string> _headers;
     int32_t _size = 0;

@@ -22,7 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (result == HttpHeaderParser::Result::kIgnored && opens) abort();
         if (result == HttpHeaderParser::Result::kBlock && !parser.headersComplete()) abort();
         if (result == HttpHeaderParser::Result::kInterim && parser.status() != 100) abort();
-        if (parser.announcedSize() < -1 && parser.headers().count("Content-Length") == 0) abort();
+        // The size is that of the last parsed block; the headers of a block still being gathered are empty.
+        if (result == HttpHeaderParser::Result::kBlock && parser.announcedSize() < -1 &&
+            parser.headers().count("Content-Length") == 0) {
+            abort();
+        }
     }
     return 0;
 }

@@ -284,6 +284,9 @@ TEST_F(HttpClientServerTest, OnlyHttpAndHttpsAndNeverDownward) {
     EXPECT_EQ(recorder->events.back(), "error:error:1");
     Get(server->tlsUrl("/redirect/302?to=" + down));
     EXPECT_EQ(recorder->events.back(), "error:error:1");
+    // The scheme's spelling does not matter.
+    Get("HtTpS" + server->tlsUrl("/redirect/302?to=" + down).substr(5));
+    EXPECT_EQ(recorder->events.back(), "error:error:1");
     Get(server->url("/redirect/307?to=file:///etc/passwd"), true, "b");
     EXPECT_EQ(recorder->events.back(), "error:error:1");
     Get("ftp://127.0.0.1:1/x");
@@ -333,6 +336,42 @@ TEST_F(HttpClientServerTest, OversizedHeaderBlockIsBadData) {
     ASSERT_TRUE(RunToEnd(http));
     EXPECT_EQ(events.Joined(), "error:error data");
     EXPECT_EQ(testfs::readFile(path), "kept");
+}
+
+TEST_F(HttpClientServerTest, HeaderBlockWithoutCrLfEndIsBadData) {
+    // libcurl takes lines ended by LF alone; this reader never sees the block end, so it kept no body.
+    const std::string lfOnly = server->url("/raw?data=HTTP/1.1%20200%20OK%0AContent-Length:%202%0A%0Aok");
+    const std::string path = dir / "kept.bin";
+    testfs::writeFile(path, "kept");
+    CHttpClient http;
+    Recorder events(http);
+    ASSERT_TRUE(http.StartDownload(lfOnly, path, "", false));
+    ASSERT_TRUE(RunToEnd(http));
+    EXPECT_EQ(events.Joined(), "error:error data");
+    EXPECT_EQ(testfs::readFile(path), "kept");
+    EXPECT_EQ(Get(lfOnly), "error:error data");
+}
+
+TEST_F(HttpClientServerTest, StatusLineInAnyCaseOpensItsBlock) {
+    const std::string lower = "/raw%3Fdata%3Dhttp/1.1%2520200%2520OK%250D%250AContent-Length:%25202%250D%250A%250D%250Aok";
+    // After a followed redirect: its block does not stand for the final response.
+    const std::string path = dir / "f.bin";
+    testfs::writeFile(path, "old");
+    CHttpClient http;
+    Recorder events(http);
+    ASSERT_TRUE(http.StartDownload(server->url("/redirect/301?to=" + lower), path, "", false));
+    ASSERT_TRUE(RunToEnd(http));
+    EXPECT_EQ(events.Joined(), "size:0 size:2 complete");
+    EXPECT_EQ(testfs::readFile(path), "ok");
+    // As the first response of an object's next transfer: the last transfer's headers go.
+    ASSERT_TRUE(http.StartDownload(server->url("/headers?add=X-Old:%201"), "", "", false));
+    ASSERT_TRUE(RunToEnd(http));
+    events.events.clear();
+    ASSERT_TRUE(http.StartDownload(server->url("/raw?data=http/1.1%20404%20Not%20Found%0D%0A%0D%0A"), "", "", false));
+    ASSERT_TRUE(RunToEnd(http));
+    EXPECT_EQ(http.GetResponeHeader("X-Old"), nullptr);
+    // libcurl calls that status line a 200, whatever its number: no success without a body.
+    EXPECT_EQ(events.Joined(), "size:0 error:error data");
 }
 
 TEST_F(HttpClientServerTest, OversizedMemoryBodyIsAWriteError) {
@@ -434,6 +473,14 @@ TEST_F(HttpClientServerTest, NetworkErrorsCarryLibcurlCodes) {
 TEST_F(HttpClientServerTest, TimeOutEndsWithError28) {
     CHttpClient::limits().timeoutSeconds = 1;
     EXPECT_EQ(Get(server->url("/sleep?ms=3000")), "error:error:28");
+    // An upload has no time-out, but the transfer its redirect restarts is a download like any other.
+    testfs::writeFile(dir / "up", "x");
+    CHttpClient http;
+    Recorder events(http);
+    ASSERT_TRUE(http.StartUpload(server->url("/redirect/307?to=/sleep%3Fms%3D3000").c_str(), (dir / "up").c_str(),
+                                 "f", ""));
+    ASSERT_TRUE(RunToEnd(http));
+    EXPECT_EQ(events.Joined(), "size:0 error:error:28");
 }
 
 TEST_F(HttpClientServerTest, UnverifiedPeersAreRefused) {
@@ -488,6 +535,21 @@ TEST_F(HttpClientServerTest, CancelOfAnotherTransferInsideACallback) {
     for (int i = 0; i < 20; ++i) UpdateList::global().Update(0);
     EXPECT_EQ(heldEvents.Joined(), "size:10");
     EXPECT_EQ(fastEvents.Joined(), "size:5 complete");
+}
+
+TEST_F(HttpClientServerTest, StartOfAnotherTransferInsideACallback) {
+    CHttpClient first, other;
+    Recorder firstEvents(first), otherEvents(other);
+    firstEvents.then = [&](const std::string& event) {
+        if (event == "size:5") {
+            EXPECT_TRUE(other.StartDownload(server->url("/bytes?size=6"), "", "", false));
+        }
+    };
+    ASSERT_TRUE(first.StartDownload(server->url("/bytes?size=5"), "", "", false));
+    ASSERT_TRUE(PumpUntil([&] { return firstEvents.Ended() && otherEvents.Ended(); }));
+    EXPECT_EQ(firstEvents.Joined(), "size:5 complete");
+    EXPECT_EQ(otherEvents.Joined(), "size:6 complete");
+    EXPECT_EQ(Body(other), Pattern(6));
 }
 
 TEST_F(HttpClientServerTest, ErrorFoundInsideACallbackIsReportedOnce) {

@@ -110,6 +110,23 @@ TEST(HttpHeaderParserTest, OnlyAStatusLineOpensTheNextBlock) {
     EXPECT_EQ(FeedLines(parser, "HTTP/1.1 302 Found\r\nLocation: /x\r\n\r\n"), Result::kBlock);
     EXPECT_EQ(parser.headers().count("Transfer-Encoding"), 0u) << "the new block replaces the old headers";
     EXPECT_EQ(parser.status(), 302);
+    // libcurl takes the status line's protocol name in any case.
+    EXPECT_TRUE(parser.OpensNewBlock("http/1.1 200 OK\r\n"));
+    EXPECT_EQ(FeedLines(parser, "http/1.1 200 OK\r\nNew: 1\r\n\r\n"), Result::kBlock);
+    EXPECT_EQ(parser.status(), 200);
+}
+
+TEST(HttpHeaderParserTest, FirstDataOfANewTransferOpensANewBlock) {
+    HttpHeaderParser parser(1 << 16);
+    ASSERT_EQ(FeedLines(parser, "HTTP/1.1 200 OK\r\nOld: 1\r\n\r\n"), Result::kBlock);
+    parser.StartTransfer();
+    EXPECT_EQ(parser.headers().count("Old"), 1u) << "readable until the next transfer's data";
+    EXPECT_TRUE(parser.OpensNewBlock("HtTp/1.1 404 Not Found\r\n"));
+    EXPECT_EQ(FeedLines(parser, "HtTp/1.1 404 Not Found\r\n\r\n"), Result::kBlock);
+    EXPECT_EQ(parser.headers().count("Old"), 0u);
+    EXPECT_EQ(parser.status(), 404);
+    // Only the first chunk of the transfer counts as its start.
+    EXPECT_FALSE(parser.OpensNewBlock("X-Trailer: 1\r\n"));
 }
 
 TEST(HttpHeaderParserTest, FailedTransferStartsTheNextBlockAfresh) {
