@@ -4,7 +4,9 @@
 // libcurl stop, so nothing of an ended transfer reaches the scripts.
 #include "Classes/Common/net/HttpClient.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -129,12 +131,40 @@ bool resolveLocation(const std::string& base, const std::string& location, UrlPa
     return resolved && !to->url.empty();
 }
 
+// A stream on path when it names a regular file (or, with O_CREAT, nothing yet), else null. The open never
+// waits: a pipe without a peer would block the frame loop in a plain fopen, and a pipe or device is refused
+// once open.
+FILE* openRegularFile(const char* path, int flags, const char* mode) {
+    const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, mode);
+    if (file == nullptr) close(fd);
+    return file;
+}
+
+FILE* createTemporaryFile(const std::string& path) {
+    return openRegularFile(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, "wb");
+}
+
+// The rename puts a regular file where path is: only a regular file (or nothing) may stand there, never a
+// pipe, device, socket, directory or link.
+bool mayReplaceWithFile(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode);
+}
+
 // The whole of a regular file, or false.
 bool readRegularFile(const char* path, std::vector<char>* contents) {
-    FILE* file = fopen(path, "rb");
+    FILE* file = openRegularFile(path, O_RDONLY, "rb");
     if (file == nullptr) return false;
     struct stat info {};
-    bool ok = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+    bool ok = fstat(fileno(file), &info) == 0;
     if (ok) {
         contents->resize(static_cast<size_t>(info.st_size));
         ok = fread(contents->data(), 1, contents->size(), file) == contents->size();
@@ -365,7 +395,7 @@ bool CHttpClient::CommitFile() {
     if (m_tempFile == nullptr) {
         // A 200 without a body still makes its (empty) file.
         ensureFileDirectory(m_savePath, "./");
-        m_tempFile = fopen(temporary.c_str(), "wb");
+        m_tempFile = createTemporaryFile(temporary);
         if (m_tempFile == nullptr) {
             ReportError(fileCreationFailed(m_savePath));
             return false;
@@ -378,7 +408,7 @@ bool CHttpClient::CommitFile() {
         return false;
     }
     // rename() replaces the final file in one step: it is never missing, nor half written.
-    if (rename(temporary.c_str(), m_savePath.c_str()) != 0) {
+    if (!mayReplaceWithFile(m_savePath) || rename(temporary.c_str(), m_savePath.c_str()) != 0) {
         ReportError(fileCreationFailed(m_savePath));
         return false;
     }
@@ -452,7 +482,7 @@ bool CHttpClient::WriteBody(const char* data, size_t length) {
     }
     if (m_tempFile == nullptr) {
         ensureFileDirectory(m_savePath, "./");
-        m_tempFile = fopen((m_savePath + "_").c_str(), "wb");
+        m_tempFile = createTemporaryFile(m_savePath + "_");
         if (m_tempFile == nullptr) {
             ReportError(fileCreationFailed(m_savePath));
             return false;

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <netinet/in.h>
 #include <unistd.h>
 
@@ -161,6 +162,34 @@ TEST_F(HttpClientServerTest, FileErrorsAreReportedAndKeepTheFinalFile) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(events.Joined(), "size:1000000 error:写入文件失败！");
     EXPECT_EQ(testfs::readFile(path), "good");
+}
+
+TEST_F(HttpClientServerTest, PipesAreNeitherWaitedOnNorReplaced) {
+    // Each open would block the frame loop on a pipe without a peer; each rename would put a file in its
+    // place.
+    const std::string pipe = dir / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    const auto isPipe = [](const std::string& path) {
+        struct stat info {};
+        return lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+    };
+    CHttpClient http;
+    Recorder events(http);
+    ASSERT_TRUE(http.StartDownload(server->url("/bytes?size=10"), pipe, "", false));
+    ASSERT_TRUE(RunToEnd(http));
+    EXPECT_EQ(events.Joined(), "size:10 error:创建文件[" + pipe + "]失败！");
+    EXPECT_TRUE(isPipe(pipe));
+
+    const std::string target = dir / "target";
+    ASSERT_EQ(mkfifo((target + "_").c_str(), 0644), 0);
+    events.events.clear();
+    ASSERT_TRUE(http.StartDownload(server->url("/bytes?size=10"), target, "", false));
+    ASSERT_TRUE(RunToEnd(http));
+    EXPECT_EQ(events.events.back(), "error:创建文件[" + target + "]失败！");
+    EXPECT_TRUE(isPipe(target + "_"));
+
+    EXPECT_FALSE(http.StartUpload(server->url("/upload").c_str(), pipe.c_str(), "f", ""));
+    EXPECT_FALSE(http.IsActive());
 }
 
 // --- statuses ---
