@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "Classes/WinAppDelegate.h"
@@ -19,6 +18,7 @@
 #include "platform/engine/FileUtils.h"
 #include "platform/engine/GLView.h"
 #include "platform/engine/Log.h"
+#include "tests/support/TempDirectory.h"
 
 namespace fs = std::filesystem;
 
@@ -36,11 +36,6 @@ Suite& suite() {
     return state;
 }
 
-void writeFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
 void launchHost() {
     Suite& s = suite();
     char pattern[] = "/tmp/helper-host-XXXXXX";
@@ -49,9 +44,9 @@ void launchHost() {
     ASSERT_EQ(setenv("XDG_DATA_HOME", (s.folder + "/data").c_str(), 1), 0);
     s.previous = fs::current_path();
     fs::current_path(s.folder);
-    writeFile(s.folder + "/script/jsb_prepare.js", "");
-    writeFile(s.folder + "/script/jsb_boot.js", "");
-    writeFile(s.folder + "/main.js", "");
+    testfs::writeFileMakingFolders(s.folder + "/script/jsb_prepare.js", "");
+    testfs::writeFileMakingFolders(s.folder + "/script/jsb_boot.js", "");
+    testfs::writeFileMakingFolders(s.folder + "/main.js", "");
     cocos2d::setLogSink([](const std::string& line) { suite().lines.push_back(line); });
     cocos2d::Director::getInstance()->setOpenGLView(
         cocos2d::HeadlessGLView::create("test", cocos2d::Size(64, 64)));

@@ -1,17 +1,14 @@
 // The application delegate's launch and a script-requested restart, on a headless view: every start-up
 // script and module runs again in a new context, with the same window and one voice pump node.
 #include <gtest/gtest.h>
-
-#include <jsapi.h>
 #include <js/CompilationAndEvaluation.h>
 #include <js/SourceText.h>
-
+#include <jsapi.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,19 +19,15 @@
 #include "platform/engine/FileUtils.h"
 #include "platform/engine/GLView.h"
 #include "platform/engine/Log.h"
+#include "tests/support/TempDirectory.h"
 #include "voice/DispatchMsgNode.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void writeFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
 class StartupRestartTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/startup-restart-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -42,15 +35,18 @@ protected:
         ASSERT_EQ(setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1), 0);
         previous_ = fs::current_path();
         fs::current_path(folder_);  // the resource root is the working directory
-        writeFile(folder_ / "script/jsb_prepare.js",
-                  "var __prepared = typeof cc === 'undefined' && typeof c_SystemArgv === 'undefined';");
-        writeFile(folder_ / "script/jsb_boot.js", "cc.log('boot prepared=' + __prepared + ' argv=' + "
-                                                   "JSON.stringify(c_SystemArgv.getArgv()));");
-        writeFile(folder_ / "main.js",
-                  "var frames = 0; cc.log('main');"
-                  "cc.director.getScheduler().scheduleUpdate({update: function () {"
-                  " frames++; if (frames === 2) cc.log('frame 2 of ' + (typeof restarted === 'undefined' ?"
-                  " 'first' : 'second')); }}, 0, false);");
+        testfs::writeFileMakingFolders(
+            folder_ / "script/jsb_prepare.js",
+            "var __prepared = typeof cc === 'undefined' && typeof c_SystemArgv === 'undefined';");
+        testfs::writeFileMakingFolders(folder_ / "script/jsb_boot.js",
+                                       "cc.log('boot prepared=' + __prepared + ' argv=' + "
+                                       "JSON.stringify(c_SystemArgv.getArgv()));");
+        testfs::writeFileMakingFolders(
+            folder_ / "main.js",
+            "var frames = 0; cc.log('main');"
+            "cc.director.getScheduler().scheduleUpdate({update: function () {"
+            " frames++; if (frames === 2) cc.log('frame 2 of ' + (typeof restarted === 'undefined' ?"
+            " 'first' : 'second')); }}, 0, false);");
         cocos2d::setLogSink([this](const std::string& line) { lines_.push_back(line); });
 
         const char* texts[] = {"winWidth=640,winHeight=480"};

@@ -7,8 +7,6 @@
 #include <jsapi.h>
 #include <stdlib.h>
 
-#include <fstream>
-
 #include "Classes/Common/argv/c_SystemArgv.h"
 #include "Classes/WinAppDelegate.h"
 #include "manual/ScriptingCore.h"
@@ -18,16 +16,12 @@
 #include "platform/jsb/Conversions.h"
 #include "platform/jsb/PendingException.h"
 #include "platform/voicesdk/VoiceServiceControl.h"
+#include "tests/support/TempDirectory.h"
 #include "voice/YVTool.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void writeFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
 
 const char* const kMain = R"JS(
 var texts = [];
@@ -58,9 +52,9 @@ void VoiceHostTest::SetUp() {
     ASSERT_EQ(setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1), 0);
     previous_ = fs::current_path();
     fs::current_path(folder_);
-    writeFile(folder_ / "script/jsb_prepare.js", "var prepared = true;");
-    writeFile(folder_ / "script/jsb_boot.js", "var booted = true;");
-    writeFile(folder_ / "main.js", kMain);
+    testfs::writeFileMakingFolders(folder_ / "script/jsb_prepare.js", "var prepared = true;");
+    testfs::writeFileMakingFolders(folder_ / "script/jsb_boot.js", "var booted = true;");
+    testfs::writeFileMakingFolders(folder_ / "main.js", kMain);
     cocos2d::setLogSink([this](const std::string& line) { lines_.push_back(line); });
     voicesdk::control::reset();
     voicesdk::control::useTestClock(true);
